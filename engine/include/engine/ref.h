@@ -5,6 +5,7 @@
 // to a TRefCountPtr instead).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace engine {

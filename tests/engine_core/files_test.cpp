@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/file_utils.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  fs::path root;
+  std::string oldRoot;
+  std::vector<std::string> oldPaths;
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("borrels-files-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    oldRoot = FileUtils::instance().resourceRoot();
+    oldPaths = FileUtils::instance().searchPaths();
+    FileUtils::instance().setResourceRoot(root.string());
+  }
+  void TearDown() override {
+    FileUtils::instance().setResourceRoot(oldRoot);
+    FileUtils::instance().setSearchPaths(oldPaths);
+    fs::remove_all(root);
+  }
+  void write(const std::string& rel, const std::string& content) {
+    fs::path p = root / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+  }
+};
+
+}  // namespace
+
+TEST_F(FilesTest, SearchPathsResolveInOrder) {
+  write("data/a.txt", "data");
+  write("scene/a.txt", "scene");
+  write("scene/b.txt", "only scene");
+  write("top.txt", "root");
+  FileUtils& fu = FileUtils::instance();
+  fu.setSearchPaths({"iphone4", "data", "scene"});
+  EXPECT_EQ(fu.getStringFromFile("a.txt"), "data");
+  EXPECT_EQ(fu.getStringFromFile("b.txt"), "only scene");
+  EXPECT_EQ(fu.getStringFromFile("top.txt"), "root") << "the root itself is searched last";
+  EXPECT_EQ(fu.getStringFromFile("scene/a.txt"), "scene") << "names with folders resolve too";
+  fu.setSearchPaths({"scene", "data"});
+  EXPECT_EQ(fu.getStringFromFile("a.txt"), "scene") << "the list is replaced, not appended";
+  EXPECT_EQ(fu.fullPathForFilename("a.txt"), (root / "scene/a.txt").string());
+}
+
+TEST_F(FilesTest, MissingFilesAndWholeBinaryReads) {
+  FileUtils& fu = FileUtils::instance();
+  fu.setSearchPaths({"data"});
+  std::string bytes("a\0b\r\n\xff", 6);
+  write("data/bin.dat", bytes);
+  std::vector<uint8_t> data{1, 2, 3};
+  EXPECT_FALSE(fu.getFileData("nope.dat", data));
+  EXPECT_TRUE(data.empty());
+  EXPECT_EQ(fu.fullPathForFilename("nope.dat"), "nope.dat");
+  ASSERT_TRUE(fu.getFileData("bin.dat", data));
+  EXPECT_EQ(std::string(data.begin(), data.end()), bytes);
+  EXPECT_FALSE(fu.getFileData("data", data)) << "a folder is not a file";
+}
+
+TEST_F(FilesTest, WritablePathIsCreated) {
+  FileUtils& fu = FileUtils::instance();
+  std::string old = fu.writablePath();
+  fu.setWritablePath((root / "save" / "deep").string());
+  EXPECT_TRUE(fs::is_directory(fu.writablePath()));
+  fu.setWritablePath("");
+  EXPECT_EQ(fu.writablePath(), old);
+}
