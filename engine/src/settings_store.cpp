@@ -48,6 +48,25 @@ bool isDamageCode(int rc) {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// Conditions of the machine rather than of the file's content: such a file is
+// left alone (it may be fine) and this run keeps its settings in memory.
+bool isTransient(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_FULL:
+    case SQLITE_AUTH:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Runs SQL that returns at most one row and gives its first column as text.
 int queryText(sqlite3* db, const char* sql, std::string* out) {
   sqlite3_stmt* st = nullptr;
@@ -116,21 +135,23 @@ bool SettingsStore::open(const std::string& path) {
   setAsidePath_.clear();
   path_ = path;
   bool damaged = false;
-  if (openFile(path, &damaged)) return true;
+  std::string why;
+  if (openFile(path, &damaged, &why)) return true;
   if (damaged) {
-    setAside("the file is not a readable settings store");
-    if (openFile(path, &damaged)) return true;
+    setAside(why);
+    if (openFile(path, &damaged, &why)) return true;
   }
   return openInMemory();
 }
 
-bool SettingsStore::openFile(const std::string& path, bool* damaged) {
+bool SettingsStore::openFile(const std::string& path, bool* damaged, std::string* why) {
   *damaged = false;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     ENGINE_LOGE("settings: cannot open %s: %s", path.c_str(), db_ ? sqlite3_errmsg(db_) : "");
     *damaged = isDamageCode(rc);
+    *why = sqlite3_errstr(rc);
     closeDb();
     return false;
   }
@@ -144,9 +165,11 @@ bool SettingsStore::openFile(const std::string& path, bool* damaged) {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
   auto fail = [&](int code, const std::string& what) {
-    ENGINE_LOGE("settings: %s: %s (%s)", path.c_str(), what.c_str(),
-                code == SQLITE_OK ? "schema" : sqlite3_errstr(code));
-    *damaged = code == SQLITE_OK || isDamageCode(code);
+    *why = code == SQLITE_OK ? what : what + ": " + sqlite3_errmsg(db_);
+    ENGINE_LOGE("settings: %s: %s", path.c_str(), why->c_str());
+    // While checking, any error that is not about the machine means the
+    // content is unusable (a mangled schema gives a plain SQLITE_ERROR).
+    *damaged = !isTransient(code);
     closeDb();
     return false;
   };
@@ -261,7 +284,8 @@ bool SettingsStore::handleDamage(int rc, const char* what) {
   bool wasInBatch = batchDepth_ > 0;
   setAside(std::string("found while ") + what);
   bool damaged = false;
-  if (!openFile(path_, &damaged)) openInMemory();
+  std::string ignored;
+  if (!openFile(path_, &damaged, &ignored)) openInMemory();
   if (wasInBatch) {
     // The batch's earlier writes went with the old file; keep it all-or-nothing.
     batchFailed_ = true;

@@ -317,6 +317,22 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndFreshStoreStarted) {
          for (size_t i = 4096 * 2; i < 4096 * 3 && i < b.size(); ++i) b[i] = char(i * 7);
          writeAll(p, b);
        }},
+      // Gives a plain SQLITE_ERROR ("unsupported file format"), not a corruption code.
+      {"schema format number out of range",
+       [](const std::string& p) {
+         std::string b = makeStoreBytes(p);
+         b[44] = b[45] = b[46] = 0;
+         b[47] = 99;
+         writeAll(p, b);
+       }},
+      {"schema text mangled",
+       [](const std::string& p) {
+         std::string b = makeStoreBytes(p);
+         size_t at = b.find("WITHOUT ROWID");
+         ASSERT_NE(at, std::string::npos);
+         b[at + 12] = 'X';
+         writeAll(p, b);
+       }},
       {"another program's database",
        [](const std::string& p) { rawExec(p, "CREATE TABLE scores(name, points);"); }},
       {"newer schema",

@@ -116,7 +116,7 @@ class SettingsStore {
  private:
   enum Stmt { kGet, kPut, kDelete, kBegin, kCommit, kRollback, kStmtCount };
 
-  bool openFile(const std::string& path, bool* damaged);
+  bool openFile(const std::string& path, bool* damaged, std::string* why);
   bool prepareAll();
   void closeDb();
   void setAside(const std::string& why);
