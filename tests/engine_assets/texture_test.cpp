@@ -1,0 +1,202 @@
+#include "engine/texture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "asset_fixtures.h"
+#include "engine/file_utils.h"
+#include "engine/texture_cache.h"
+
+using assets_test::encodePng;
+using assets_test::gradientRgba;
+using assets_test::LogCapture;
+using engine::Color4B;
+using engine::Texture2D;
+using engine::TextureCache;
+
+namespace {
+
+// A PNG signature and IHDR chunk for the given size, without any pixel data.
+std::vector<uint8_t> pngHeaderOnly(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                            0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  for (uint32_t v : {w, h})
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+  b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});  // 8-bit RGBA, then a CRC nobody checks
+  return b;
+}
+
+class TextureCacheTest : public assets_test::AssetTest {
+ protected:
+  TextureCache& cache = TextureCache::instance();
+};
+
+}  // namespace
+
+TEST_F(TextureCacheTest, LoadsPngByContentWhateverTheNameAndCachesByFullPath) {
+  std::string path = dir_.write("iphone4/jewels2.pvr.ccz", encodePng(4, 3, 4, gradientRgba(4, 3)));
+  engine::FileUtils::instance().setSearchPaths({dir_.path() + "/iphone4"});
+
+  Texture2D* t = cache.addImage("jewels2.pvr.ccz");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->pixelsWide(), 4);
+  EXPECT_EQ(t->pixelsHigh(), 3);
+  EXPECT_EQ(t->byteSize(), 4u * 3u * 4u);
+  EXPECT_EQ(t->name(), path);
+  // Rows top to bottom, straight alpha, exactly as written.
+  EXPECT_EQ(t->pixelAt(0, 0), Color4B(0, 0, 100, 200));
+  EXPECT_EQ(t->pixelAt(3, 2), Color4B(48, 32, 100, 200));
+  EXPECT_EQ(t->pixelAt(4, 0), Color4B(0, 0, 0, 0));
+  EXPECT_EQ(t->referenceCount(), 1u);  // only the cache holds it, nothing autoreleased
+  EXPECT_TRUE(t->isDirty());
+
+  EXPECT_EQ(cache.addImage("jewels2.pvr.ccz"), t);
+  EXPECT_EQ(cache.addImage(path), t);
+  EXPECT_EQ(cache.textureForKey("jewels2.pvr.ccz"), t);
+  EXPECT_EQ(cache.textureForKey(path), t);
+  EXPECT_EQ(cache.keyForTexture(t), path);
+  EXPECT_EQ(cache.textureCount(), 1u);
+}
+
+TEST_F(TextureCacheTest, ExpandsGreyAndRgbPicturesToRgba) {
+  std::vector<uint8_t> grey = {10, 20, 30, 40};
+  std::vector<uint8_t> rgb = {1, 2, 3, 4, 5, 6};
+  Texture2D* g = cache.addImage(dir_.write("grey.png", encodePng(2, 2, 1, grey)));
+  Texture2D* c = cache.addImage(dir_.write("rgb.png", encodePng(2, 1, 3, rgb)));
+  ASSERT_NE(g, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(g->pixelAt(1, 1), Color4B(40, 40, 40, 255));
+  EXPECT_EQ(c->pixelAt(1, 0), Color4B(4, 5, 6, 255));
+}
+
+TEST_F(TextureCacheTest, BrokenPicturesGiveNullCacheNothingAndSayWhy) {
+  std::vector<uint8_t> good = encodePng(8, 8, 4, gradientRgba(8, 8));
+  struct Case {
+    const char* file;
+    std::vector<uint8_t> bytes;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"empty.png", {}, "empty"},
+      {"text.png", {'h', 'e', 'l', 'l', 'o'}, "not a PNG"},
+      {"cut.png", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2),
+       "corrupt PNG"},
+      {"wide.png", pngHeaderOnly(9000, 10), "too large"},
+      {"tall.png", pngHeaderOnly(1, 0x7fffffff), "too large"},
+      {"nodata.png", pngHeaderOnly(8192, 8192), "corrupt PNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string path = dir_.write(c.file, c.bytes);
+    LogCapture log;
+    EXPECT_EQ(cache.addImage(path), nullptr);
+    EXPECT_EQ(cache.addImageData(c.file, c.bytes.data(), c.bytes.size()), nullptr);
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.count({c.file, c.fault}), 2u) << log.lines()[0];
+  }
+  LogCapture log;
+  EXPECT_EQ(cache.addImage("no/such/picture.png"), nullptr);
+  EXPECT_EQ(log.count({"no/such/picture.png", "cannot read"}), 1u);
+  EXPECT_EQ(cache.textureCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, RemoveUnusedKeepsTexturesHeldElsewhere) {
+  Texture2D* a = cache.addImage(dir_.write("a.png", encodePng(2, 2, 4, gradientRgba(2, 2))));
+  Texture2D* b = cache.addImage(dir_.write("b.png", encodePng(2, 2, 4, gradientRgba(2, 2))));
+  std::vector<uint8_t> px = gradientRgba(3, 3);
+  Texture2D* gen = cache.addRGBA("generated:glow", px.data(), 3, 3);
+  ASSERT_TRUE(a && b && gen);
+  b->retain();
+
+  EXPECT_EQ(cache.removeUnusedTextures(), 2u);
+  EXPECT_EQ(cache.textureCount(), 1u);
+  EXPECT_EQ(cache.textureForKey(dir_.file("b.png")), b);
+  EXPECT_EQ(cache.textureForKey("generated:glow"), nullptr);
+
+  b->release();
+  EXPECT_EQ(cache.removeUnusedTextures(), 1u);
+  EXPECT_EQ(cache.textureCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, KeyedTexturesReplaceAndRemove) {
+  std::vector<uint8_t> px = gradientRgba(2, 2);
+  Texture2D* first = cache.addRGBA("gen", px.data(), 2, 2);
+  first->retain();
+  std::vector<uint8_t> png = encodePng(5, 1, 4, gradientRgba(5, 1));
+  Texture2D* second = cache.addImageData("gen", png.data(), png.size());
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(cache.textureForKey("gen"), second);
+  EXPECT_EQ(first->referenceCount(), 1u);  // the cache let go of the old one
+  first->release();
+
+  cache.removeTextureForKey("gen");
+  EXPECT_EQ(cache.textureForKey("gen"), nullptr);
+
+  LogCapture log;
+  EXPECT_EQ(cache.addRGBA("bad", px.data(), 0, 2), nullptr);
+  EXPECT_EQ(cache.addRGBA("bad", px.data(), 9000, 1), nullptr);
+  EXPECT_EQ(log.count({"bad"}), 2u);
+  EXPECT_EQ(cache.textureCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, DumpLogsOneLinePerTextureAndATotal) {
+  std::vector<uint8_t> px = gradientRgba(64, 32);
+  cache.addRGBA("big", px.data(), 64, 32);                       // 8 KB
+  Texture2D* small = cache.addRGBA("small", px.data(), 16, 16);  // 1 KB
+  small->retain();
+  LogCapture log;
+  cache.dumpCachedTextureInfo();
+  ASSERT_EQ(log.lines().size(), 3u);
+  EXPECT_EQ(log.lines()[0], "\"big\" rc=1 64x32 => 8 KB");
+  EXPECT_EQ(log.lines()[1], "\"small\" rc=2 16x16 => 1 KB");
+  EXPECT_EQ(log.lines()[2], "TextureCache: 2 textures, 9 KB (0.01 MB)");
+  small->release();
+}
+
+TEST_F(TextureCacheTest, BackendHandleIsReleasedOnceThroughTheHook) {
+  std::vector<void*> freed;
+  Texture2D::setBackendReleaser([&](void* h) { freed.push_back(h); });
+  int h1 = 0, h2 = 0, h3 = 0;
+  std::vector<uint8_t> px = gradientRgba(2, 2);
+  Texture2D* t = cache.addRGBA("t", px.data(), 2, 2);
+
+  t->setBackendHandle(&h1);
+  t->markUploaded();
+  EXPECT_FALSE(t->isDirty());
+  t->setBackendHandle(&h2);  // replacing frees the old one
+  EXPECT_EQ(freed, (std::vector<void*>{&h1}));
+
+  cache.releaseBackendHandles();  // renderer going away: textures stay, need a new upload
+  EXPECT_EQ(freed, (std::vector<void*>{&h1, &h2}));
+  EXPECT_EQ(t->backendHandle(), nullptr);
+  EXPECT_TRUE(t->isDirty());
+
+  t->setBackendHandle(&h3);
+  t->markUploaded();
+  t->setAliasTexParameters();
+  EXPECT_TRUE(t->isDirty());
+  t->markUploaded();
+  std::vector<uint8_t> other(px.size(), 7);
+  EXPECT_FALSE(t->updatePixels(other.data(), other.size() - 1));
+  EXPECT_FALSE(t->isDirty());
+  EXPECT_TRUE(t->updatePixels(other.data(), other.size()));
+  EXPECT_TRUE(t->isDirty());
+  EXPECT_EQ(t->pixelAt(1, 1), Color4B(7, 7, 7, 7));
+
+  cache.removeAllTextures();  // the last reference: the handle goes with the texture
+  EXPECT_EQ(freed, (std::vector<void*>{&h1, &h2, &h3}));
+}
+
+TEST_F(TextureCacheTest, CreatedTexturesAreAutoreleasedAndNotCached) {
+  std::vector<uint8_t> px = gradientRgba(2, 2);
+  Texture2D* t = Texture2D::createWithRGBA(px.data(), 2, 2, "loose");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(engine::AutoreleasePool::current().contains(t));
+  EXPECT_EQ(cache.textureForKey("loose"), nullptr);
+  LogCapture log;
+  EXPECT_EQ(Texture2D::createWithRGBA(px.data(), -1, 2, "neg"), nullptr);
+  EXPECT_EQ(log.count({"neg"}), 1u);
+}
