@@ -20,12 +20,13 @@ namespace {
 // 'BRLS': marks the file as ours so a stray SQLite file is not taken over.
 constexpr int kApplicationId = 0x42524c53;
 
+// SQLite keeps this text as written; open() compares it to tell our layout.
 const char* kSchema =
     "CREATE TABLE settings("
     " key TEXT PRIMARY KEY NOT NULL,"
     " type INTEGER NOT NULL,"
     " value"  // no affinity: integers, reals and text stay as written
-    ") WITHOUT ROWID;";
+    ") WITHOUT ROWID";
 
 const char* kStmtSql[] = {
     "SELECT type, value FROM settings WHERE key = ?1",
@@ -188,7 +189,23 @@ bool SettingsStore::openFile(const std::string& path, bool* damaged, std::string
   if (appId != 0 && appId != kApplicationId) return fail(SQLITE_OK, "not a settings store");
   if (version > kSchemaVersion)
     return fail(SQLITE_OK, "written by a newer version (schema " + std::to_string(version) + ")");
+  if (version != 0 && version != kSchemaVersion)  // no older layouts to migrate from yet
+    return fail(SQLITE_OK, "unknown schema " + std::to_string(version));
   if (version == 0 && objects != 0) return fail(SQLITE_OK, "a database of something else");
+  if (version == kSchemaVersion) {
+    // A look-alike table (say, without the key constraint) would quietly
+    // break overwrites, so the layout must be exactly ours.
+    std::string sql;
+    rc = queryText(db_,
+                   "SELECT group_concat(type || ':' || name || ':' || sql, '|') FROM sqlite_master",
+                   &sql);
+    if (rc != SQLITE_OK) return fail(rc, "cannot read the schema");
+    if (sql != std::string("table:settings:") + kSchema)
+      return fail(SQLITE_OK, "unexpected table layout");
+    if (!prepareAll()) return fail(SQLITE_OK, "unexpected table layout");
+  }
+
+  // Everything above only read the file; from here on it is written.
 
   // WAL: a commit is one append plus fsync, and a torn append is simply
   // ignored on the next open. FULL syncs the journal on every commit, so a
@@ -203,13 +220,13 @@ bool SettingsStore::openFile(const std::string& path, bool* damaged, std::string
   if (version == 0) {
     // One transaction, so a kill while creating leaves an empty file, which
     // the next open creates again.
-    std::string sql = std::string("BEGIN IMMEDIATE;") + kSchema +
+    std::string sql = std::string("BEGIN IMMEDIATE;") + kSchema + ";" +
                       "PRAGMA application_id=" + std::to_string(kApplicationId) +
                       ";PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT;";
     rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "cannot create the tables");
+    if (!prepareAll()) return fail(SQLITE_OK, "cannot prepare statements");
   }
-  if (!prepareAll()) return fail(SQLITE_OK, "unexpected table layout");
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   return true;
 }

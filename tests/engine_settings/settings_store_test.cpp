@@ -340,6 +340,11 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndFreshStoreStarted) {
          makeStoreBytes(p);
          rawExec(p, "PRAGMA user_version=99;");
        }},
+      {"negative schema version",
+       [](const std::string& p) {
+         makeStoreBytes(p);
+         rawExec(p, "PRAGMA user_version=-3;");
+       }},
       {"foreign application id",
        [](const std::string& p) { rawExec(p, "PRAGMA application_id=7; CREATE TABLE t(x);"); }},
       {"our id, wrong table layout",
@@ -347,6 +352,17 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndFreshStoreStarted) {
          rawExec(p,
                  "PRAGMA application_id=1112689747; PRAGMA user_version=1;"
                  "CREATE TABLE settings(k, v);");
+       }},
+      {"our id, look-alike table without a key",
+       [](const std::string& p) {
+         rawExec(p,
+                 "PRAGMA application_id=1112689747; PRAGMA user_version=1;"
+                 "CREATE TABLE settings(key, type, value);");
+       }},
+      {"our store plus a stray table",
+       [](const std::string& p) {
+         makeStoreBytes(p);
+         rawExec(p, "CREATE TABLE extra(x);");
        }},
   };
   for (const Case& c : cases) {
