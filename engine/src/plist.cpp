@@ -274,6 +274,8 @@ class Reader {
   const std::string& fault() const { return fault_; }
 
   bool readValue(const tinyxml2::XMLElement* e, int depth, PlistValue& out) {
+    if (++values_ > PlistLimits::kMaxValues)
+      return fail(e, "more than " + std::to_string(PlistLimits::kMaxValues) + " values");
     const char* tag = e->Name();
     if (std::strcmp(tag, "dict") == 0) return readDict(e, depth, out);
     if (std::strcmp(tag, "array") == 0) return readArray(e, depth, out);
@@ -371,6 +373,7 @@ class Reader {
   }
 
   std::string fault_;
+  size_t values_ = 0;
 };
 
 }  // namespace

@@ -213,11 +213,19 @@ TEST(Plist, MalformedInputGivesNullAndOneLineNamingFileAndFault) {
   }
 }
 
-TEST(Plist, RefusesOversizedInputBeforeParsing) {
+TEST(Plist, RefusesOversizedInput) {
   std::string big(engine::PlistLimits::kMaxBytes + 1, ' ');
   assets_test::LogCapture log;
   EXPECT_TRUE(parse(big, "big.plist").isNull());
   EXPECT_EQ(log.count({"big.plist", "over the limit"}), 1u);
+
+  std::string many = "<plist><array>";
+  // The array counts as one value.
+  for (size_t i = 1; i < engine::PlistLimits::kMaxValues; ++i) many += "<true/>";
+  ASSERT_LT(many.size(), engine::PlistLimits::kMaxBytes);
+  EXPECT_EQ(parse(many + "</array></plist>").size(), engine::PlistLimits::kMaxValues - 1);
+  EXPECT_TRUE(parse(many + "<true/></array></plist>", "many.plist").isNull());
+  EXPECT_EQ(log.count({"many.plist", "more than 500000 values"}), 1u);
 }
 
 TEST(Plist, ReadsFilesThroughSearchPathsAndNamesMissingOnes) {

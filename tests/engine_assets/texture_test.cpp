@@ -200,3 +200,32 @@ TEST_F(TextureCacheTest, CreatedTexturesAreAutoreleasedAndNotCached) {
   EXPECT_EQ(Texture2D::createWithRGBA(px.data(), -1, 2, "neg"), nullptr);
   EXPECT_EQ(log.count({"neg"}), 1u);
 }
+
+// The committed image seeds cover the PNG variants our tools or designers may write.
+TEST_F(TextureCacheTest, DecodesEveryPngVariant) {
+  struct Case {
+    const char* file;
+    int w, h, x, y;
+    Color4B pixel;
+  };
+  const Case cases[] = {
+      {"palette4_trns.png", 4, 2, 0, 0, Color4B(255, 0, 0, 128)},  // tRNS alpha on index 0
+      {"palette4_trns.png", 4, 2, 0, 1, Color4B(9, 9, 9, 255)},
+      {"rgba16.png", 2, 1, 1, 0, Color4B(8, 10, 12, 14)},        // high bytes of 16-bit samples
+      {"grey1.png", 8, 2, 1, 0, Color4B(0, 0, 0, 255)},          // 1-bit
+      {"grey1.png", 8, 2, 1, 1, Color4B(255, 255, 255, 255)},    // "up" filter
+      {"grey_alpha8.png", 2, 2, 1, 0, Color4B(56, 56, 56, 80)},  // "average" filter
+      {"interlaced.png", 3, 3, 1, 1, Color4B(81, 81, 81, 255)},  // Adam7 pass 7
+      {"interlaced.png", 3, 3, 2, 2, Color4B(49, 49, 49, 255)},  // pass 5
+      {"rgb8_paeth.png", 3, 3, 0, 0, Color4B(0, 1, 2, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Texture2D* t = cache.addImage(std::string(BORRELS_SOURCE_DIR "/fuzz/corpus/image/") + c.file);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->pixelsWide(), c.w);
+    EXPECT_EQ(t->pixelsHigh(), c.h);
+    Color4B p = t->pixelAt(c.x, c.y);
+    EXPECT_EQ(p, c.pixel) << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a);
+  }
+}

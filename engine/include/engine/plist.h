@@ -96,7 +96,9 @@ class PlistValue {
 
 // Limits that keep a hostile file from costing more than its size.
 struct PlistLimits {
-  static constexpr size_t kMaxBytes = 16u << 20;
+  static constexpr size_t kMaxBytes = 8u << 20;
+  // Values in one file; with the byte limit this caps the tree at a few hundred MB.
+  static constexpr size_t kMaxValues = 500000;
   // Nesting of arrays and dictionaries below the root container.
   static constexpr int kMaxDepth = 64;
 };
