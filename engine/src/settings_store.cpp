@@ -177,7 +177,10 @@ bool SettingsStore::openFile(const std::string& path, bool* damaged, std::string
 
   // Checks first, before anything is written to the file.
   std::string check;
-  rc = queryText(db_, "PRAGMA quick_check", &check);
+  // The full check, not quick_check: that skips key order and NOT NULL, and a
+  // file with keys out of order reads and deletes the wrong rows. The store
+  // is small, so this costs little.
+  rc = queryText(db_, "PRAGMA integrity_check(1)", &check);
   if (rc != SQLITE_OK) return fail(rc, "cannot read");
   if (check != "ok") return fail(SQLITE_OK, "integrity check failed: " + check);
 

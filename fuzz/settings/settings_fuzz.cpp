@@ -45,8 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = scratchDir();
   static const std::string path = dir + "/settings.sqlite";
   static bool quiet = [] {
+    // Quiet unless asked: BORRELS_FUZZ_LOG=1 prints the store's log lines.
+    static const bool verbose = std::getenv("BORRELS_FUZZ_LOG") != nullptr;
     engine::setLogSink([](engine::LogLevel, const std::string& line) {
       if (line.find("set aside as") != std::string::npos) g_loggedSetAside = true;
+      if (verbose) std::fprintf(stderr, "%s\n", line.c_str());
     });
     return true;
   }();

@@ -333,6 +333,21 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndFreshStoreStarted) {
          b[at + 12] = 'X';
          writeAll(p, b);
        }},
+      // Passes quick_check; a read and a delete of one key would then disagree.
+      {"keys out of order",
+       [](const std::string& p) {
+         {
+           SettingsStore store(p);
+           store.setInt("k1", 1);
+           store.setInt("k2", 2);
+           store.setInt("k3", 3);
+         }
+         std::string b = readAll(p);
+         size_t at = b.rfind("k1");
+         ASSERT_NE(at, std::string::npos);
+         b[at + 1] = '9';
+         writeAll(p, b);
+       }},
       {"another program's database",
        [](const std::string& p) { rawExec(p, "CREATE TABLE scores(name, points);"); }},
       {"newer schema",
