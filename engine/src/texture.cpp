@@ -40,6 +40,56 @@ bool sizeInRange(int w, int h) {
   return w > 0 && h > 0 && w <= kMaxTextureSide && h <= kMaxTextureSide;
 }
 
+uint32_t be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Walks the chunk list before stb sees it. stb grows its IDAT buffer to the
+// length a chunk claims before reading it, so one forged length costs
+// gigabytes; here every chunk must fit in the bytes we hold. We also name an
+// oversized picture (stb's reason is generic) and refuse empty IDAT chunks,
+// which no encoder writes and which stb copies through a null pointer.
+bool checkPngChunks(const uint8_t* data, size_t size, std::string& error) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) {
+    error = "not a PNG";
+    return false;
+  }
+  size_t pos = 8;
+  bool first = true;
+  for (;;) {
+    if (size - pos < 12) {
+      error = "corrupt PNG: truncated";
+      return false;
+    }
+    uint32_t len = be32(data + pos);
+    const uint8_t* type = data + pos + 4;
+    if (len > 0x7fffffffu || len > size - pos - 12) {
+      error = "corrupt PNG: chunk runs past the end of the file";
+      return false;
+    }
+    if (first) {
+      if (std::memcmp(type, "IHDR", 4) != 0 || len < 8) {
+        error = "corrupt PNG: no header";
+        return false;
+      }
+      uint32_t w = be32(type + 4), h = be32(type + 8);
+      if (w > static_cast<uint32_t>(kMaxTextureSide) ||
+          h > static_cast<uint32_t>(kMaxTextureSide)) {
+        error = "too large " + std::to_string(w) + "x" + std::to_string(h);
+        return false;
+      }
+      first = false;
+    }
+    if (len == 0 && std::memcmp(type, "IDAT", 4) == 0) {
+      error = "corrupt PNG: empty IDAT chunk";
+      return false;
+    }
+    if (std::memcmp(type, "IEND", 4) == 0) return true;
+    pos += 12 + static_cast<size_t>(len);
+  }
+}
+
 }  // namespace
 
 DecodedImage DecodedImage::fromRGBA(const uint8_t* pixels, int width, int height) {
@@ -60,20 +110,7 @@ bool decodeImage(const uint8_t* data, size_t size, DecodedImage& out, std::strin
     error = "file too large";
     return false;
   }
-  // Our own look at the PNG header names an oversized picture; stb's reason is generic.
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (size >= 24 && std::memcmp(data, kSignature, 8) == 0 &&
-      std::memcmp(data + 12, "IHDR", 4) == 0) {
-    auto be32 = [](const uint8_t* p) {
-      return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-    };
-    uint32_t hw = be32(data + 16), hh = be32(data + 20);
-    if (hw > static_cast<uint32_t>(kMaxTextureSide) ||
-        hh > static_cast<uint32_t>(kMaxTextureSide)) {
-      error = "too large " + std::to_string(hw) + "x" + std::to_string(hh);
-      return false;
-    }
-  }
+  if (!checkPngChunks(data, size, error)) return false;
   int len = static_cast<int>(size);
   int w = 0, h = 0, comp = 0;
   // Header first, so a hostile size is refused before anything is allocated.

@@ -73,6 +73,14 @@ TEST_F(TextureCacheTest, ExpandsGreyAndRgbPicturesToRgba) {
 
 TEST_F(TextureCacheTest, BrokenPicturesGiveNullCacheNothingAndSayWhy) {
   std::vector<uint8_t> good = encodePng(8, 8, 4, gradientRgba(8, 8));
+  const size_t ihdrEnd = 8 + 12 + 13;  // signature, then the IHDR chunk
+  std::vector<uint8_t> header(good.begin(), good.begin() + ihdrEnd);
+  // An IDAT claiming a gigabyte: must be refused before anyone allocates it.
+  std::vector<uint8_t> forged = header;
+  forged.insert(forged.end(), {0x40, 0, 0, 0, 'I', 'D', 'A', 'T', 0x78, 0x9c, 0, 0, 0, 0, 0, 0});
+  std::vector<uint8_t> emptyIdat = header;
+  emptyIdat.insert(emptyIdat.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0, 0, 0, 0});
+  emptyIdat.insert(emptyIdat.end(), good.begin() + ihdrEnd, good.end());
   struct Case {
     const char* file;
     std::vector<uint8_t> bytes;
@@ -86,6 +94,8 @@ TEST_F(TextureCacheTest, BrokenPicturesGiveNullCacheNothingAndSayWhy) {
       {"wide.png", pngHeaderOnly(9000, 10), "too large"},
       {"tall.png", pngHeaderOnly(1, 0x7fffffff), "too large"},
       {"nodata.png", pngHeaderOnly(8192, 8192), "corrupt PNG"},
+      {"forged.png", forged, "chunk runs past the end"},
+      {"empty_idat.png", emptyIdat, "empty IDAT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
