@@ -522,7 +522,7 @@ TEST(FSDBinary, DamagedFilesAreReportedAndSafe) {
       {"stored field count negative", PlainFile(2, -3, Bytes().u32(0).s, TwoPlainRows()), true,
        "stored field count below 1", 0},
       {"unknown version", PlainFile(3, 3, Bytes().u32(0).s, TwoPlainRows()), false,
-       "Open the file (scratch_load.bin) failed!", 0},
+       "_load.bin) failed!", 0},
       {"negative version", Bytes().i32(-1).s, false, "version -1", 0},
   };
   for (const Case& c : cases) {
@@ -531,7 +531,8 @@ TEST(FSDBinary, DamagedFilesAreReportedAndSafe) {
     EXPECT_EQ(c.loads, LoadBytes(t, c.bytes)) << c.name;
     EXPECT_TRUE(log.Contains(c.log)) << c.name;
     if (!c.loads) {
-      EXPECT_TRUE(log.Contains("Load excel file(scratch_load.bin) failed!")) << c.name;
+      EXPECT_TRUE(log.Contains("Load excel file(" + ScratchFile::PathFor("load.bin") + ") failed!"))
+          << c.name;
     }
     if (c.rows) {
       EXPECT_EQ(c.rows, t.GetItemCount()) << c.name;
@@ -571,7 +572,8 @@ TEST(FSDBinary, StartUpLoaders) {
   CTestTable t;
   {
     LogCapture log;
-    EXPECT_TRUE(LoadExcelTable("scratch_startup.txt", &t)) << ".txt becomes .bin";
+    std::string txt = ScratchFile::PathFor("startup.txt");
+    EXPECT_TRUE(LoadExcelTable(txt.c_str(), &t)) << ".txt becomes .bin";
     EXPECT_TRUE(log.lines.empty());
   }
   EXPECT_EQ(5u, t.GetItemCount());

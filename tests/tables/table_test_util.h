@@ -2,6 +2,8 @@
 // writer for hand-made binary table files.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,10 +36,14 @@ class LogCapture {
   engine::LogSink old_;
 };
 
-// A file below the test's working folder, removed at the end of the test.
+// A file below the test's working folder, removed at the end of the test. The
+// process id keeps test cases that CTest runs in parallel apart.
 class ScratchFile {
  public:
-  explicit ScratchFile(const std::string& name) : path_("scratch_" + name) {}
+  explicit ScratchFile(const std::string& name) : path_(PathFor(name)) {}
+  static std::string PathFor(const std::string& name) {
+    return "scratch" + std::to_string(getpid()) + "_" + name;
+  }
   ~ScratchFile() { std::remove(path_.c_str()); }
   const char* path() const { return path_.c_str(); }
   void Write(const std::string& bytes) const {
