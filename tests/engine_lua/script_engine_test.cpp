@@ -1,0 +1,464 @@
+#include "engine/script_engine.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "engine/action.h"
+#include "engine/action_manager.h"
+#include "engine/file_utils.h"
+#include "engine/node.h"
+#include "engine/ref.h"
+#include "engine_test_env.h"
+
+using engine::Node;
+using engine::Ref;
+using engine::ScriptEngine;
+using testsupport::LogCapture;
+
+namespace {
+
+// Counts its live instances, so tests see exactly when Lua lets go.
+class Probe : public Ref {
+ public:
+  Probe() { ++live; }
+  ~Probe() override { --live; }
+  static int live;
+};
+int Probe::live = 0;
+
+class ScriptEngineTest : public testsupport::EngineTest {
+ protected:
+  void TearDown() override {
+    engine::ActionManager::instance().reset();
+    testsupport::EngineTest::TearDown();
+  }
+  lua_State* L() { return lua.state(); }
+  bool run(const std::string& code) { return lua.executeString(code, "test"); }
+  std::string globalString(const char* name) {
+    lua_getglobal(L(), name);
+    std::string s = lua_isstring(L(), -1) ? lua_tostring(L(), -1) : "<not a string>";
+    lua_pop(L(), 1);
+    return s;
+  }
+  ScriptEngine lua;
+};
+
+TEST_F(ScriptEngineTest, PushedValuesComeBackThroughLua) {
+  ASSERT_TRUE(run("function echo(...) return ... end"));
+  Node* node = Node::create();
+  struct Case {
+    const char* name;
+    std::function<void()> push;
+    std::function<void(int idx)> check;
+  };
+  const std::string withNul("a\0b", 3);
+  const Case cases[] = {
+      {"int", [&] { lua.pushInt(-7); },
+       [&](int i) {
+         EXPECT_EQ(lua_type(L(), i), LUA_TNUMBER);
+         EXPECT_EQ(lua_tointeger(L(), i), -7);
+       }},
+      {"float", [&] { lua.pushFloat(0.1f); },
+       [&](int i) { EXPECT_EQ(static_cast<float>(lua_tonumber(L(), i)), 0.1f); }},
+      {"double", [&] { lua.pushDouble(1e300); },
+       [&](int i) { EXPECT_EQ(lua_tonumber(L(), i), 1e300); }},
+      {"true", [&] { lua.pushBool(true); },
+       [&](int i) {
+         EXPECT_EQ(lua_type(L(), i), LUA_TBOOLEAN);
+         EXPECT_TRUE(lua_toboolean(L(), i));
+       }},
+      {"false", [&] { lua.pushBool(false); },
+       [&](int i) {
+         EXPECT_EQ(lua_type(L(), i), LUA_TBOOLEAN);
+         EXPECT_FALSE(lua_toboolean(L(), i));
+       }},
+      {"nil", [&] { lua.pushNil(); }, [&](int i) { EXPECT_TRUE(lua_isnil(L(), i)); }},
+      {"null C string is nil", [&] { lua.pushString(static_cast<const char*>(nullptr)); },
+       [&](int i) { EXPECT_TRUE(lua_isnil(L(), i)); }},
+      {"string with NUL", [&] { lua.pushString(withNul); },
+       [&](int i) {
+         size_t len = 0;
+         const char* s = lua_tolstring(L(), i, &len);
+         EXPECT_EQ(std::string(s, len), withNul);
+       }},
+      {"object", [&] { lua.pushObject(node, "engine.Node"); },
+       [&](int i) {
+         EXPECT_EQ(ScriptEngine::toObject(L(), i, "engine.Node"), node);
+         EXPECT_EQ(ScriptEngine::toObject(L(), i, "engine.Ref"), node) << "base type accepts it";
+         EXPECT_EQ(ScriptEngine::toObject(L(), i, "engine.Action"), nullptr);
+       }},
+      {"null object is nil", [&] { lua.pushObject(nullptr, "engine.Node"); },
+       [&](int i) { EXPECT_TRUE(lua_isnil(L(), i)); }},
+  };
+  // All at once, so values keep their places among each other.
+  lua_pushinteger(L(), 99);  // below the call: must survive it
+  int base = lua_gettop(L());
+  for (const Case& c : cases) c.push();
+  const int n = static_cast<int>(std::size(cases));
+  ASSERT_TRUE(lua.executeGlobalFunction("echo", n, LUA_MULTRET));
+  ASSERT_EQ(lua_gettop(L()), base + n);
+  for (int k = 0; k < n; ++k) {
+    SCOPED_TRACE(cases[k].name);
+    cases[k].check(base + 1 + k);
+  }
+  lua_settop(L(), base);
+  EXPECT_EQ(lua_tointeger(L(), -1), 99);
+  lua_pop(L(), 1);
+
+  // Lua computes with what it was given; a fixed result count is honoured.
+  ASSERT_TRUE(run("function addAndName(a, b, o) return a + b, tostring(o):match('^[%w.]+') end"));
+  lua.pushInt(2);
+  lua.pushDouble(0.5);
+  lua.pushObject(node, "engine.Node");
+  ASSERT_TRUE(lua.executeGlobalFunction("addAndName", 3, 3));
+  EXPECT_EQ(lua_gettop(L()), 3);
+  EXPECT_EQ(lua_tonumber(L(), 1), 2.5);
+  EXPECT_STREQ(lua_tostring(L(), 2), "engine.Node");
+  EXPECT_TRUE(lua_isnil(L(), 3));
+  lua_settop(L(), 0);
+}
+
+TEST_F(ScriptEngineTest, SameObjectIsSameUserdata) {
+  Node* node = Node::create();
+  ASSERT_TRUE(run("function same(a, b) return rawequal(a, b) end"));
+  lua.pushObject(node, "engine.Ref");
+  lua.pushObject(node, "engine.Node");  // more derived: the userdata gains Node's methods
+  ASSERT_TRUE(lua.executeGlobalFunction("same", 2, 1));
+  EXPECT_TRUE(lua_toboolean(L(), -1));
+  lua_pop(L(), 1);
+  lua.pushObject(node, "engine.Ref");
+  lua_setglobal(L(), "n");
+  EXPECT_TRUE(run("n:setTag(5)")) << "methods of the derived type stay";
+  EXPECT_EQ(node->getTag(), 5);
+  EXPECT_EQ(node->referenceCount(), 2u) << "one reference for the one userdata";
+}
+
+TEST_F(ScriptEngineTest, FailuresAreLoggedAndLeaveTheStackAsItWas) {
+  ASSERT_TRUE(run(R"(
+    function fails(x) error("bad value " .. tostring(x)) end
+    function failsWithTable() error({code = 1}) end
+    notAFunction = 5
+    function misuse() engine.Node():runAction(5) end
+  )"));
+  struct Case {
+    const char* name;
+    std::function<bool()> call;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"error in function",
+       [&] {
+         lua.pushInt(3);
+         return lua.executeGlobalFunction("fails", 1, 1);
+       },
+       "test:2: bad value 3"},
+      {"error object not a string", [&] { return lua.executeGlobalFunction("failsWithTable"); },
+       "failsWithTable"},
+      {"missing global",
+       [&] {
+         lua.pushInt(1);
+         lua.pushInt(2);
+         return lua.executeGlobalFunction("noSuchFunction", 2, 1);
+       },
+       "'noSuchFunction' is not a function"},
+      {"global of another type", [&] { return lua.executeGlobalFunction("notAFunction"); },
+       "'notAFunction' is not a function"},
+      {"syntax error", [&] { return run("x = = 1"); }, "test:1:"},
+      {"runtime error in chunk", [&] { return run("local t = nil; t.x = 1"); }, "test:1:"},
+      {"binding argument check", [&] { return lua.executeGlobalFunction("misuse"); },
+       "engine.Action expected"},
+      {"calling a non-function value",
+       [&] {
+         lua.pushInt(1);
+         return lua.executeFunction(0);
+       },
+       "not a function"},
+  };
+  for (bool withHandler : {false, true}) {
+    if (withHandler) {
+      ASSERT_TRUE(run(R"(
+        handled = 0
+        function __G__TRACKBACK__(msg)
+          handled = handled + 1
+          return "traced: " .. tostring(msg) .. "\n" .. debug.traceback()
+        end)"));
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (withHandler ? " with handler" : " without handler"));
+      lua_settop(L(), 0);
+      lua_pushliteral(L(), "sentinel");
+      LogCapture log;
+      EXPECT_FALSE(c.call());
+      EXPECT_EQ(lua_gettop(L()), 1);
+      EXPECT_STREQ(lua_tostring(L(), 1), "sentinel");
+      EXPECT_TRUE(log.contains("[LUA ERROR]")) << "nothing logged";
+      EXPECT_TRUE(log.contains(c.logged)) << "log lacks '" << c.logged << "'";
+    }
+    // Errors raised while running go through the handler; load and lookup failures do not.
+    if (withHandler) {
+      EXPECT_EQ(globalString("handled"), "4");
+      LogCapture log;
+      EXPECT_FALSE(lua.executeGlobalFunction("fails"));
+      EXPECT_TRUE(log.contains("traced: test:2: bad value nil")) << "handler's message not logged";
+      EXPECT_TRUE(log.contains("stack traceback")) << "handler's traceback not logged";
+    }
+  }
+  lua_settop(L(), 0);
+}
+
+TEST_F(ScriptEngineTest, BytecodeIsRefusedEverywhereCodeIsLoaded) {
+  ASSERT_TRUE(run("bytecode = string.dump(function() ran = true end)"));
+  lua_getglobal(L(), "bytecode");
+  size_t len = 0;
+  const char* bc = lua_tolstring(L(), -1, &len);
+  ASSERT_TRUE(bc && len > 0 && bc[0] == '\x1b');
+  const std::string bytecode(bc, len);
+  lua_pop(L(), 1);
+
+  char tmpl[] = "/tmp/lua-scripts-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/compiled.lua", std::ios::binary) << bytecode;
+  std::ofstream(dir + "/bommed.lua", std::ios::binary) << "\xEF\xBB\xBFran = 'bom'";
+  auto oldPaths = engine::FileUtils::instance().searchPaths();
+  engine::FileUtils::instance().addSearchPath(dir);
+
+  struct Case {
+    const char* name;
+    std::function<bool()> load;  // true when the code got loaded
+  };
+  const Case cases[] = {
+      {"executeString", [&] { return lua.executeString(bytecode, "compiled"); }},
+      {"executeScriptFile", [&] { return lua.executeScriptFile("compiled.lua"); }},
+      {"loadstring", [&] { return run("assert(loadstring(bytecode))()"); }},
+      {"load with a reader",
+       [&] {
+         return run(
+             "local done; assert(load(function() if not done then done = true; "
+             "return bytecode end end))()");
+       }},
+      {"loadfile", [&] { return run("assert(loadfile('compiled.lua'))()"); }},
+      {"dofile", [&] { return run("dofile('compiled.lua')"); }},
+      {"require", [&] { return run("require 'compiled'"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run("ran = nil");
+    LogCapture log;
+    EXPECT_FALSE(c.load());
+    EXPECT_TRUE(log.contains("precompiled bytecode")) << "no clear log line";
+    EXPECT_EQ(globalString("ran"), "<not a string>");
+    lua_getglobal(L(), "ran");
+    EXPECT_TRUE(lua_isnil(L(), -1)) << "the bytecode ran";
+    lua_pop(L(), 1);
+  }
+  // Text still loads everywhere, a leading UTF-8 mark included.
+  EXPECT_TRUE(lua.executeScriptFile("bommed.lua"));
+  EXPECT_EQ(globalString("ran"), "bom");
+  EXPECT_TRUE(run("assert(loadstring('ran = \"text\"'))()"));
+  EXPECT_EQ(globalString("ran"), "text");
+  {
+    LogCapture log;
+    EXPECT_FALSE(lua.executeScriptFile("no_such_script.lua"));
+    EXPECT_TRUE(log.contains("cannot read script no_such_script.lua"));
+  }
+  engine::FileUtils::instance().setSearchPaths(oldPaths);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(ScriptEngineTest, RequireFindsModulesThroughSearchPaths) {
+  char tmpl[] = "/tmp/lua-mods-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::filesystem::create_directories(dir + "/board");
+  std::ofstream(dir + "/board/rules.lua") << "return { size = 8 }";
+  auto oldPaths = engine::FileUtils::instance().searchPaths();
+  engine::FileUtils::instance().addSearchPath(dir);
+  EXPECT_TRUE(run("local r = require 'board.rules'; size = r.size"));
+  EXPECT_EQ(globalString("size"), "8");
+  LogCapture log;
+  EXPECT_FALSE(run("require 'board.missing'"));
+  EXPECT_TRUE(log.contains("no file 'board/missing.lua' in the search paths"));
+  engine::FileUtils::instance().setSearchPaths(oldPaths);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(ScriptEngineTest, ScriptActionMovesNodeAsActionManagerTicks) {
+  Node* jewel = Node::create();
+  jewel->setTag(17);
+  jewel->onEnter();  // running, so its actions tick
+  lua.pushObject(jewel, "engine.Node");
+  lua_setglobal(L(), "jewel");
+  ASSERT_TRUE(run(R"(
+    jewel:setPosition(10, 20)
+    local bounce = engine.Sequence({
+      engine.MoveBy(0.5, 100, 0),
+      engine.EaseBounceOut(engine.ScaleTo(0.25, 2)),
+      engine.CallFuncN(function(n) finishedTag = n:getTag() end),
+    })
+    jewel:runAction(bounce)
+  )"));
+  EXPECT_EQ(jewel->numberOfRunningActions(), 1u);
+  engine::AutoreleasePool::current().clear();  // the frame ends; the manager keeps the action
+
+  auto& actions = engine::ActionManager::instance();
+  actions.update(0);  // first tick shows the start state
+  actions.update(0.25f);
+  EXPECT_NEAR(jewel->getPositionX(), 60, 1e-3) << "halfway through the move";
+  EXPECT_EQ(globalString("finishedTag"), "<not a string>");
+  for (int i = 0; i < 4; ++i) actions.update(0.25f);
+  EXPECT_EQ(jewel->getPosition(), engine::Vec2(110, 20));
+  EXPECT_FLOAT_EQ(jewel->getScale(), 2.0f);
+  EXPECT_EQ(globalString("finishedTag"), "17");
+  EXPECT_EQ(jewel->numberOfRunningActions(), 0u);
+
+  // Getters read back through Lua; a RepeatForever keeps going until stopped.
+  ASSERT_TRUE(run(R"(
+    local x, y = jewel:getPosition()
+    pos = x .. "," .. y
+    jewel:runAction(engine.RepeatForever(engine.RotateBy(1, 90)))
+  )"));
+  EXPECT_EQ(globalString("pos"), "110,20");
+  for (int i = 0; i < 3; ++i) actions.update(0.5f);
+  EXPECT_GT(jewel->getRotation(), 0.0f);
+  ASSERT_TRUE(run("jewel:stopAllActions()"));
+  EXPECT_EQ(jewel->numberOfRunningActions(), 0u);
+  jewel->onExit();
+}
+
+TEST_F(ScriptEngineTest, ConstructorsMakeEveryActionKind) {
+  // Each constructor gives an action of the expected kind that runs to its end on a node.
+  ASSERT_TRUE(run(R"(
+    local a = {
+      engine.MoveTo(0.1, 1, 2), engine.MoveBy(0.1, 1, 2), engine.Place(3, 4),
+      engine.ScaleTo(0.1, 2), engine.ScaleTo(0.1, 2, 3), engine.ScaleBy(0.1, 2),
+      engine.RotateTo(0.1, 45), engine.RotateBy(0.1, 45), engine.FadeIn(0.1),
+      engine.FadeOut(0.1), engine.FadeTo(0.1, 300), engine.TintTo(0.1, 1, 2, 3),
+      engine.DelayTime(0.1), engine.Show(), engine.Hide(),
+      engine.CallFunc(function() calls = (calls or 0) + 1 end),
+      engine.Spawn(engine.MoveBy(0.1, 1, 1), engine.FadeIn(0.2)),
+      engine.Repeat(engine.MoveBy(0.05, 1, 0), 3),
+    }
+    local eases = {"EaseIn", "EaseOut", "EaseInOut", "EaseSineIn", "EaseSineOut",
+      "EaseSineInOut", "EaseExponentialIn", "EaseExponentialOut", "EaseExponentialInOut",
+      "EaseBackIn", "EaseBackOut", "EaseBackInOut", "EaseBounceIn", "EaseBounceOut",
+      "EaseBounceInOut", "EaseElasticIn", "EaseElasticOut", "EaseElasticInOut"}
+    for _, name in ipairs(eases) do
+      a[#a + 1] = engine[name](engine.MoveBy(0.1, 1, 0))
+    end
+    a[#a + 1] = engine.EaseIn(engine.MoveBy(0.1, 1, 0), 3)
+    a[#a + 1] = engine.EaseElasticOut(engine.MoveBy(0.1, 1, 0), 0.45)
+    count = #a
+    seq = engine.Sequence(a)
+    duration = seq:getDuration()
+    node = engine.Node()
+    node:runAction(seq)
+    node:setTag(3)
+    assert(engine.FadeOut(1):reverse() ~= nil)
+    assert(engine.MoveBy(1, 1, 1):clone():getDuration() == 1)
+  )")) << "a constructor failed";
+  EXPECT_EQ(globalString("count"), "38");
+  lua_getglobal(L(), "node");
+  Node* node = static_cast<Node*>(ScriptEngine::toObject(L(), -1, "engine.Node"));
+  lua_pop(L(), 1);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->getTag(), 3);
+  node->onEnter();
+  engine::AutoreleasePool::current().clear();
+  auto& actions = engine::ActionManager::instance();
+  for (int i = 0; i < 200 && node->numberOfRunningActions() > 0; ++i) actions.update(0.05f);
+  EXPECT_EQ(node->numberOfRunningActions(), 0u) << "the sequence never ended";
+  EXPECT_EQ(globalString("calls"), "1");
+  EXPECT_FALSE(node->isVisible()) << "Hide ran after Show";
+  EXPECT_EQ(node->getOpacity(), 255) << "FadeTo clamps 300 to 255";
+  node->onExit();
+
+  LogCapture log;
+  EXPECT_FALSE(run("engine.Sequence({})"));
+  EXPECT_FALSE(run("engine.RepeatForever(engine.Show())")) << "needs an interval action";
+  EXPECT_FALSE(run("engine.Repeat(engine.Show(), 0)"));
+  EXPECT_FALSE(run("engine.MoveBy(-1, 0, 0)"));
+  EXPECT_TRUE(log.contains("needs at least one action"));
+  EXPECT_TRUE(log.contains("engine.ActionInterval expected"));
+}
+
+TEST_F(ScriptEngineTest, LuaHoldsObjectsUntilCollected) {
+  Probe::live = 0;
+  Probe* probe = new Probe();  // our one reference
+  lua.pushObject(probe, "test.Probe");
+  lua_setglobal(L(), "held");
+  EXPECT_EQ(probe->referenceCount(), 2u);
+  probe->release();  // Lua's reference is now the only one
+  lua.collectGarbage();
+  EXPECT_EQ(Probe::live, 1) << "released while Lua still refers to it";
+  ASSERT_TRUE(run("held = nil"));
+  lua.collectGarbage();
+  EXPECT_EQ(Probe::live, 0) << "Lua dropped its reference but the object lives";
+
+  // An autoreleased action made by a script outlives the frame while Lua holds it.
+  ASSERT_TRUE(run("kept = engine.DelayTime(1)"));
+  lua_getglobal(L(), "kept");
+  Ref* action = ScriptEngine::toObject(L(), -1, "engine.Action");
+  lua_pop(L(), 1);
+  ASSERT_NE(action, nullptr);
+  engine::AutoreleasePool::current().clear();
+  EXPECT_EQ(action->referenceCount(), 1u);
+
+  // Closing the state releases everything it held.
+  Probe* other = new Probe();
+  lua.pushObject(other, "test.Probe");
+  lua_setglobal(L(), "other");
+  other->release();
+  long live = Ref::liveCount();
+  lua.reset();
+  EXPECT_EQ(Probe::live, 0);
+  EXPECT_EQ(Ref::liveCount(), live - 2) << "the probe and the action";
+  EXPECT_TRUE(run("assert(engine.Node and other == nil)")) << "fresh state with bindings";
+}
+
+TEST_F(ScriptEngineTest, CallbackOfAClosedStateIsNotCalled) {
+  ASSERT_TRUE(run("cb = engine.CallFunc(function() error('must not run') end)"));
+  lua_getglobal(L(), "cb");
+  engine::RefPtr<engine::Action> cb(
+      static_cast<engine::Action*>(ScriptEngine::toObject(L(), -1, "engine.Action")));
+  lua_pop(L(), 1);
+  ASSERT_TRUE(cb);
+  lua.reset();
+  Node* node = Node::create();
+  node->onEnter();
+  LogCapture log;
+  node->runAction(cb.get());
+  engine::ActionManager::instance().update(0);
+  EXPECT_FALSE(log.contains("must not run"));
+  node->onExit();
+}
+
+TEST_F(ScriptEngineTest, CurrentEngineAndPrint) {
+  EXPECT_EQ(ScriptEngine::fromState(L()), &lua);
+  ScriptEngine::setCurrent(&lua);
+  EXPECT_EQ(ScriptEngine::current(), &lua);
+  {
+    auto other = std::make_unique<ScriptEngine>();
+    ScriptEngine::setCurrent(other.get());
+    other.reset();
+    EXPECT_EQ(ScriptEngine::current(), nullptr) << "a destroyed engine stays current";
+  }
+  LogCapture log;
+  EXPECT_TRUE(run("print('score', 12, nil, true)"));
+  EXPECT_TRUE(log.contains("[LUA] score\t12\tnil\ttrue"));
+  ScriptEngine::setCurrent(nullptr);
+}
+
+}  // namespace
