@@ -1,10 +1,15 @@
 // Property-list reader on arbitrary bytes: must never crash, and whatever it
-// returns must be safe to walk with every accessor.
+// returns must be safe to walk with every accessor. Dictionaries also go
+// through the sprite-sheet reader, whose frames must lie inside the texture.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/plist.h"
+#include "engine/sprite_frame_cache.h"
+#include "engine/texture_cache.h"
 
 namespace {
 
@@ -35,5 +40,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::PlistValue v = engine::readPlistData(data, size, "fuzz.plist");
   volatile size_t sink = walk(v, 0);
   (void)sink;
+  if (v.isDictionary()) {
+    static engine::Texture2D* texture = [] {
+      std::vector<uint8_t> px(64 * 32 * 4, 0x80);
+      return engine::TextureCache::instance().addRGBA("fuzz-sheet", px.data(), 64, 32);
+    }();
+    engine::SpriteFrameCache& frames = engine::SpriteFrameCache::instance();
+    frames.addSpriteFramesWithDictionary(v, texture, "fuzz.plist");
+    const engine::PlistValue& dict = v.getDict("frames");
+    for (size_t i = 0; i < dict.size(); ++i) {
+      engine::SpriteFrame* f = frames.findSpriteFrame(dict.keyAt(i));
+      if (!f) continue;
+      engine::Size s = f->sizeInTexture();
+      const engine::Rect& r = f->rect();
+      if (r.origin.x < 0 || r.origin.y < 0 || r.origin.x + s.width > 64 ||
+          r.origin.y + s.height > 32)
+        std::abort();
+    }
+    frames.removeSpriteFrames();
+  }
   return 0;
 }
