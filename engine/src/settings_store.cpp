@@ -51,11 +51,12 @@ bool isDamageCode(int rc) {
 
 // Conditions of the machine rather than of the file's content: such a file is
 // left alone (it may be fine) and this run keeps its settings in memory.
+// SQLITE_NOMEM is not among them: SQLite reports a bad text-encoding field in
+// the header that way, and a store of a few pages cannot really exhaust memory.
 bool isTransient(int rc) {
   switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
     case SQLITE_READONLY:

@@ -325,6 +325,11 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndFreshStoreStarted) {
          b[47] = 99;
          writeAll(p, b);
        }},
+      // A cell claiming a payload of 2^64 bytes: SQLite answers "out of memory".
+      {"huge cell size (fuzz find)",
+       [](const std::string& p) {
+         writeAll(p, readAll(SETTINGS_TEST_DATA "/huge-cell-size.sqlite"));
+       }},
       {"schema text mangled",
        [](const std::string& p) {
          std::string b = makeStoreBytes(p);
