@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -167,7 +168,11 @@ bool SettingsStore::openFile(const std::string& path, bool* damaged, std::string
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
   auto fail = [&](int code, const std::string& what) {
-    *why = code == SQLITE_OK ? what : what + ": " + sqlite3_errmsg(db_);
+    if (code != SQLITE_OK)
+      *why = what + ": " +
+             (sqlite3_errcode(db_) != SQLITE_OK ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    else
+      *why = what;
     ENGINE_LOGE("settings: %s: %s", path.c_str(), why->c_str());
     // While checking, any error that is not about the machine means the
     // content is unusable (a mangled schema gives a plain SQLITE_ERROR).
@@ -184,6 +189,13 @@ bool SettingsStore::openFile(const std::string& path, bool* damaged, std::string
   rc = queryText(db_, "PRAGMA integrity_check(1)", &check);
   if (rc != SQLITE_OK) return fail(rc, "cannot read");
   if (check != "ok") return fail(SQLITE_OK, "integrity check failed: " + check);
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    // SQLite opens quietly read-only both for a file we may not write (the
+    // machine's doing: keep it) and for a header whose write version it does
+    // not know (the file's doing: set it aside).
+    if (::access(path.c_str(), W_OK) != 0) return fail(SQLITE_READONLY, "file is not writable");
+    return fail(SQLITE_OK, "the file's format forbids writing");
+  }
 
   long long appId = 0, version = 0, objects = 0;
   if ((rc = queryInt(db_, "PRAGMA application_id", &appId)) != SQLITE_OK ||

@@ -330,6 +330,13 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndFreshStoreStarted) {
        [](const std::string& p) {
          writeAll(p, readAll(SETTINGS_TEST_DATA "/huge-cell-size.sqlite"));
        }},
+      // Opens read-only without a word; every write would then fail.
+      {"write version from the future",
+       [](const std::string& p) {
+         std::string b = makeStoreBytes(p);
+         b[18] = 3;
+         writeAll(p, b);
+       }},
       {"schema text mangled",
        [](const std::string& p) {
          std::string b = makeStoreBytes(p);
