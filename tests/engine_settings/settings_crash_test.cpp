@@ -114,10 +114,16 @@ TEST(SettingsCrashTest, KilledWriterAlwaysLeavesOldOrNewValues) {
   // Mostly short runs, so kills land during open and creation too.
   std::uniform_int_distribution<int> runMicros(0, 40000);
   const int kRounds = 80;
+  // On a slow disk the short runs may not reach the batches; longer extra
+  // rounds make sure kills land in and around them too.
+  const int kMaxExtraRounds = 40;
   long long stored = 0;
-  for (int round = 0; round < kRounds && !testing::Test::HasFailure(); ++round) {
+  int round = 0;
+  for (; round < kRounds + kMaxExtraRounds && !testing::Test::HasFailure(); ++round) {
+    if (round >= kRounds && stored / kOpsPerGeneration >= 3) break;
     SCOPED_TRACE("round " + std::to_string(round));
-    long long acked = runAndKill(path, std::chrono::microseconds(runMicros(rng)));
+    auto runFor = std::chrono::microseconds(round < kRounds ? runMicros(rng) : 200000);
+    long long acked = runAndKill(path, runFor);
     long long now = checkStore(path);
     EXPECT_GE(now, stored) << "writes from an earlier round were lost";
     EXPECT_GE(now, acked) << "a write that returned was lost";
@@ -125,9 +131,9 @@ TEST(SettingsCrashTest, KilledWriterAlwaysLeavesOldOrNewValues) {
     EXPECT_LE(now, std::max(acked, stored) + 1);
     stored = now;
   }
-  std::printf("crash test: %d rounds, %lld ops stored (%lld generations)\n", kRounds, stored,
+  std::printf("crash test: %d rounds, %lld ops stored (%lld generations)\n", round, stored,
               stored / kOpsPerGeneration);
-  EXPECT_GT(stored / kOpsPerGeneration, 2) << "writer made too little progress to test batches";
+  EXPECT_GE(stored / kOpsPerGeneration, 3) << "writer made too little progress to test batches";
 }
 
 }  // namespace
