@@ -273,6 +273,8 @@ bool SettingsStore::openInMemory() {
 }
 
 void SettingsStore::setAside(const std::string& why) {
+  // Keep the damaged file and its journal as they are: no checkpoint on close.
+  if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   closeDb();
   std::string aside = asidePathFor(path_);
   if (std::rename(path_.c_str(), aside.c_str()) != 0) {
