@@ -148,8 +148,10 @@ bool validate(std::vector<unsigned char>& b, std::string& error, unsigned& numGl
 
 }  // namespace
 
-std::unique_ptr<FontFace> loadFontFace(std::vector<unsigned char> bytes, std::string& error) {
-  auto face = std::make_unique<FontFace>();
+void FontFaceDeleter::operator()(FontFace* f) const { delete f; }
+
+FontFacePtr loadFontFace(std::vector<unsigned char> bytes, std::string& error) {
+  FontFacePtr face(new FontFace());
   face->bytes = std::move(bytes);
   if (!validate(face->bytes, error, face->numGlyphs, face->numLongMetrics)) return nullptr;
   if (!stbtt_InitFont(&face->info, face->bytes.data(), 0)) {

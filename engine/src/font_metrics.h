@@ -22,10 +22,14 @@ namespace text {
 constexpr size_t kMaxFontFileBytes = 32u << 20;
 
 struct FontFace;
+struct FontFaceDeleter {
+  void operator()(FontFace* f) const;
+};
+using FontFacePtr = std::unique_ptr<FontFace, FontFaceDeleter>;
 
 // Checks a font file's tables and prepares it for measuring. Null (with the
 // reason in `error`) for anything we do not trust.
-std::unique_ptr<FontFace> loadFontFace(std::vector<unsigned char> bytes, std::string& error);
+FontFacePtr loadFontFace(std::vector<unsigned char> bytes, std::string& error);
 
 // Advance of one code point at `fontSize` (em size in points), and the
 // distance between baselines. Null face: rough fixed metrics (0.5 and 1.2 em).
@@ -61,7 +65,7 @@ class FontLibrary {
 
  private:
   struct Entry {
-    std::unique_ptr<FontFace> face;  // null when the file is unusable
+    FontFacePtr face;  // null when the file is unusable
     std::string error;
   };
   const Entry& load(const std::string& fullPath);

@@ -77,7 +77,8 @@ std::vector<Vertex> ProgressTimer::visibleTriangles() const {
   auto vertex = [&](const Vec2& p) { return Vertex{p, q.uvAt(p), col}; };
   float alpha = percentage_ / 100.0f;
 
-  if (type_ == Type::Bar) {
+  // A full timer of either type shows the whole quad.
+  if (type_ == Type::Bar || alpha >= 1) {
     Vec2 rate(clamp01(barChangeRate_.x), clamp01(barChangeRate_.y));
     // Size of the shown part per axis (fractions), grown from the midpoint.
     Vec2 s(1 - rate.x + rate.x * alpha, 1 - rate.y + rate.y * alpha);
@@ -95,34 +96,29 @@ std::vector<Vertex> ProgressTimer::visibleTriangles() const {
   float sweep = kTwoPi * alpha;
   std::vector<Vec2> rim;
   rim.push_back(Vec2(centre.x, q.y1()));  // 12 o'clock
-  Vec2 tl(q.x0(), q.y1()), tr(q.x1(), q.y1()), br(q.x1(), q.y0()), bl(q.x0(), q.y0());
-  Vec2 walk[4] = {tr, br, bl, tl};
-  if (reverse_) {
-    walk[0] = tl;
-    walk[1] = bl;
-    walk[2] = br;
-    walk[3] = tr;
+  Vec2 corners[4] = {{q.x1(), q.y1()}, {q.x1(), q.y0()}, {q.x0(), q.y0()}, {q.x0(), q.y1()}};
+  // Corners by their angle in the sweep direction; sorting (rather than a
+  // fixed walk) keeps the order right when the midpoint sits on an edge.
+  std::vector<std::pair<float, Vec2>> byAngle;
+  for (const Vec2& p : corners) {
+    Vec2 v = p - centre;
+    if (v.x == 0 && v.y == 0) continue;
+    float angle = std::atan2(dir * v.x, v.y);
+    if (angle < 0) angle += kTwoPi;
+    byAngle.push_back({angle, p});
   }
-  if (alpha >= 1) {
-    for (const Vec2& p : walk) rim.push_back(p);
-    rim.push_back(rim.front());
-  } else {
-    for (const Vec2& p : walk) {
-      Vec2 v = p - centre;
-      if (v.x == 0 && v.y == 0) continue;
-      float angle = std::atan2(dir * v.x, v.y);
-      if (angle < 0) angle += kTwoPi;
-      if (angle < sweep) rim.push_back(p);
-    }
-    // Where the ray at the sweep angle leaves the box.
-    Vec2 d(dir * std::sin(sweep), std::cos(sweep));
-    float t = 1e30f;
-    if (d.x > 1e-6f) t = std::min(t, (q.x1() - centre.x) / d.x);
-    if (d.x < -1e-6f) t = std::min(t, (q.x0() - centre.x) / d.x);
-    if (d.y > 1e-6f) t = std::min(t, (q.y1() - centre.y) / d.y);
-    if (d.y < -1e-6f) t = std::min(t, (q.y0() - centre.y) / d.y);
-    rim.push_back(centre + d * std::max(t, 0.0f));
-  }
+  std::stable_sort(byAngle.begin(), byAngle.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& c : byAngle)
+    if (c.first < sweep) rim.push_back(c.second);
+  // Where the ray at the sweep angle leaves the box.
+  Vec2 d(dir * std::sin(sweep), std::cos(sweep));
+  float t = 1e30f;
+  if (d.x > 1e-6f) t = std::min(t, (q.x1() - centre.x) / d.x);
+  if (d.x < -1e-6f) t = std::min(t, (q.x0() - centre.x) / d.x);
+  if (d.y > 1e-6f) t = std::min(t, (q.y1() - centre.y) / d.y);
+  if (d.y < -1e-6f) t = std::min(t, (q.y0() - centre.y) / d.y);
+  rim.push_back(centre + d * std::max(t, 0.0f));
   for (size_t i = 0; i + 1 < rim.size(); ++i) {
     out.push_back(vertex(centre));
     out.push_back(vertex(rim[i]));
