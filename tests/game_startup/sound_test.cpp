@@ -33,6 +33,7 @@ class SoundTest : public ::testing::Test {
     gSoundEffectVolume = 0.5f;
   }
   void TearDown() override {
+    GetSoundEffectTable()->Reset();  // the launch tests load the real one
     engine::AudioEngine::setInstance(nullptr);
     gBGMVolume = 0.5f;
     gSoundEffectVolume = 0.5f;

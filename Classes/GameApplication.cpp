@@ -1,0 +1,208 @@
+#include "GameApplication.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GameTables.h"
+#include "GlobalConfig.h"
+#include "MyLayerBase.h"
+#include "ParticleSystemManager.h"
+#include "SoundHelper.h"
+#include "engine/audio_engine.h"
+#include "engine/director.h"
+#include "engine/file_utils.h"
+#include "engine/label.h"
+#include "engine/layer.h"
+#include "engine/log.h"
+#include "engine/notification_center.h"
+#include "engine/script_engine.h"
+#include "engine/settings_store.h"
+#include "engine/transition.h"
+
+CPlayerAttrib* g_playerAttribute = nullptr;
+
+namespace {
+
+// Screen geometry: the design area and the one resource set ("iphone4").
+constexpr float kDesignWidth = 640, kDesignHeight = 960;
+constexpr float kResourceWidth = 640, kResourceHeight = 960;
+
+// Every file name in the game resolves against these, in this order.
+const char* const kSearchPaths[] = {"iphone4", "data",  "particles", "scene",
+                                    "effect",  "fonts", "skillIcon", "sounds/ogg"};
+
+// Stands in for the first screen until the sign-in and mode screens exist:
+// a real scene that says what is coming.
+class CPlaceholderLayer : public CMyLayerBase {
+ public:
+  static CPlaceholderLayer* create() {
+    auto* layer = new CPlaceholderLayer;
+    layer->build();
+    layer->autorelease();
+    return layer;
+  }
+  const char* typeName() const override { return "CPlaceholderLayer"; }
+
+ private:
+  void build() {
+    engine::Size win = engine::Director::instance().getWinSize();
+    addChild(engine::LayerColor::create(engine::Color4B(24, 18, 40, 255)));
+    engine::Label* title = engine::Label::create("Borrels", engine::kDefaultBoldFontFile, 64);
+    title->setPosition(engine::Vec2(win.width / 2, win.height * 0.6f));
+    addChild(title, 1, 1);
+    engine::Label* note =
+        engine::Label::create("Borrels \u2014 menus arrive with the next update",
+                              engine::kDefaultFontFile, 28, engine::Size(win.width - 80, 0));
+    note->setPosition(engine::Vec2(win.width / 2, win.height * 0.45f));
+    addChild(note, 1, 2);
+  }
+};
+
+engine::Scene* CreatePlaceholderScene() {
+  engine::Scene* scene = engine::Scene::create();
+  scene->addChild(CPlaceholderLayer::create());
+  return scene;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- service hooks
+
+CGameServices::SHook& CGameServices::Hook(ESlot slot) {
+  static SHook hooks[eSlotCount];
+  return hooks[slot];
+}
+
+const char* CGameServices::Name(ESlot slot) {
+  static const char* const names[eSlotCount] = {"CBattle", "CStageService", "CSceneObjectManager",
+                                                "CPlayerEntity", "CPlayerAttrib"};
+  return names[slot];
+}
+
+void CGameServices::Create(ESlot slot) {
+  SHook& hook = Hook(slot);
+  if (hook.create)
+    hook.create();
+  else
+    ENGINE_LOGI("launch: %s is not part of this build yet", Name(slot));
+}
+
+void CGameServices::Destroy(ESlot slot) {
+  SHook& hook = Hook(slot);
+  if (hook.destroy) hook.destroy();
+}
+
+std::function<engine::Scene*()>& CGameServices::FirstSceneChooser() {
+  static std::function<engine::Scene*()> chooser;
+  return chooser;
+}
+
+// ---------------------------------------------------------------- application
+
+CGameApplication::CGameApplication() = default;
+
+CGameApplication::~CGameApplication() {
+  if (!m_bLaunched) return;
+  CGameServices::Destroy(CGameServices::ePlayerEntity);
+  CGameServices::Destroy(CGameServices::eStageService);
+  CGameServices::Destroy(CGameServices::eBattle);
+  delete m_pGlobalConfig;
+  m_pGlobalConfig = nullptr;
+  CGameServices::Destroy(CGameServices::ePlayerAttrib);
+  g_playerAttribute = nullptr;
+  CGameServices::Destroy(CGameServices::eSceneObjectManager);
+
+  engine::NotificationCenter::instance().purge();
+  if (engine::ScriptEngine::current() == m_pScriptEngine.get())
+    engine::ScriptEngine::setCurrent(nullptr);
+  m_pScriptEngine.reset();
+  // Our node-graph reader keeps no loader registry, so there is none to tear down.
+  engine::AudioEngine::instance().end();
+  if (m_pParticleManager) m_pParticleManager->release();
+  m_pParticleManager = nullptr;
+}
+
+bool CGameApplication::applicationDidFinishLaunching() {
+  engine::Director& director = engine::Director::instance();
+  // The host has given the director its drawing surface (the frame size).
+  director.setDesignResolutionSize(kDesignWidth, kDesignHeight, engine::ResolutionPolicy::ShowAll);
+  engine::Size frame = director.getFrameSize();
+  engine::Size visible = director.getVisibleSize();
+  ENGINE_LOGI("frameSize={%.1f, %.1f}, visibleSize={%.1f, %.1f}", frame.width, frame.height,
+              visible.width, visible.height);
+  director.setContentScaleFactor(
+      std::min(kResourceHeight / kDesignHeight, kResourceWidth / kDesignWidth));
+
+  setupSearchPaths();
+
+  director.setDisplayStats(false);
+  director.setAnimationInterval(1.0 / 60);
+
+  if (engine::ScriptEngine::current() == m_pScriptEngine.get())
+    engine::ScriptEngine::setCurrent(nullptr);
+  m_pScriptEngine = std::make_unique<engine::ScriptEngine>();
+  engine::ScriptEngine::setCurrent(m_pScriptEngine.get());
+
+  loadSoundSettings();
+
+  LoadGameTables();
+
+  delete m_pGlobalConfig;
+  m_pGlobalConfig = new CGlobalConfig;
+  m_pGlobalConfig->init("GlobalConfig.lua");
+
+  CGameServices::Create(CGameServices::eBattle);
+  CGameServices::Create(CGameServices::eStageService);
+  if (m_pParticleManager) m_pParticleManager->release();
+  m_pParticleManager = new CParticleSystemManager;
+  CGameServices::Create(CGameServices::eSceneObjectManager);
+  CGameServices::Create(CGameServices::ePlayerEntity);
+  CGameServices::Create(CGameServices::ePlayerAttrib);
+  m_bLaunched = true;
+
+  engine::Scene* first = nullptr;
+  if (CGameServices::FirstSceneChooser()) first = CGameServices::FirstSceneChooser()();
+  if (!first) first = CreatePlaceholderScene();
+  director.runWithScene(engine::TransitionScene::create(engine::TransitionType::Fade, 0.2f, first));
+
+  playBGMusic(m_pGlobalConfig->getBGGameSoundId(), true);
+  return true;
+}
+
+void CGameApplication::setupSearchPaths() {
+  std::vector<std::string> paths(std::begin(kSearchPaths), std::end(kSearchPaths));
+  for (const std::string& p : paths) ENGINE_LOGI("Resource directory : %s", p.c_str());
+  engine::FileUtils::instance().setSearchPaths(paths);
+}
+
+void CGameApplication::loadSoundSettings() {
+  engine::SettingsStore& store = engine::SettingsStore::instance();
+  gSoundEffectVolume = store.getFloat("gSoundEffectVolume", gSoundEffectVolume);
+  gBGMVolume = store.getFloat(kBGMVolumeKey, gBGMVolume);
+  engine::AudioEngine::instance().setEffectsVolume(gSoundEffectVolume);
+  engine::AudioEngine::instance().setBackgroundMusicVolume(gBGMVolume);
+
+  if (store.getBool("first_pd_hh", false)) {
+    setBGMVolume(store.getFloat("music", 0) / 100);
+    setSoundEffectsVolume(store.getFloat("sound", 0) / 100);
+  } else {
+    // First launch: the settings screen's percentages start at 50; this run
+    // keeps the volumes read above.
+    engine::SettingsStore::Batch batch(store);
+    store.setBool("first_pd_hh", true);
+    store.setFloat("music", 50);
+    store.setFloat("sound", 50);
+  }
+  store.flush();
+}
+
+void CGameApplication::applicationDidEnterBackground() {
+  engine::Director::instance().stopAnimation();
+  engine::AudioEngine::instance().pauseBackgroundMusic();
+}
+
+void CGameApplication::applicationWillEnterForeground() {
+  engine::Director::instance().startAnimation();
+  engine::AudioEngine::instance().resumeBackgroundMusic();
+}
