@@ -1,6 +1,7 @@
 #include "MyLayerBase.h"
 
 #include "engine/node.h"
+#include "engine/node_graph.h"
 #include "engine/sprite_frame_cache.h"
 #include "engine/texture_cache.h"
 
@@ -25,6 +26,20 @@ void CMyLayerBase::onExit() {
   engine::Layer::onExit();
   removeAllChildrenWithCleanup(true);
   DropUnusedTextures();
+}
+
+TRefCountPtr<engine::Node> LoadNodeGraphFromFile(const char* path) {
+  if (!path) return {};
+  // The reader's result holds the root only until it goes out of scope here.
+  engine::NodeGraphResult graph = engine::NodeGraphReader::load(path);
+  return TRefCountPtr<engine::Node>(graph.root.get());
+}
+
+engine::Node* CMyLayerBase::AddNodeGraphFromFile(const char* path) {
+  TRefCountPtr<engine::Node> root = LoadNodeGraphFromFile(path);
+  if (!root) return nullptr;
+  addChild(root);
+  return root.get();
 }
 
 engine::Node* FindNodeByTag(engine::Node* node, int tag) {

@@ -21,9 +21,17 @@ namespace engine {
 class ParticleSystem;
 }
 
+// A parsed particle file: its dictionary and the folder its texture is looked
+// for in first (the file's own folder).
+struct SParticleDefinition {
+  engine::PlistValue m_dict;
+  std::string m_strFolder;
+};
+
 class CParticleSystemManager : public engine::Ref, public CSingleton<CParticleSystemManager> {
  public:
-  using Entry = std::shared_ptr<const engine::PlistValue>;
+  // Shared with nobody outside the cache; empty after a failed load.
+  using Entry = std::shared_ptr<const SParticleDefinition>;
 
   CParticleSystemManager() = default;
   ~CParticleSystemManager() override = default;

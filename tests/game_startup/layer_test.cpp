@@ -3,8 +3,12 @@
 #include "engine/layer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "MyLayerBase.h"
 #include "SceneManager.h"
@@ -121,6 +125,37 @@ TEST_F(ToolkitTest, LayerBaseDropsUnusedTexturesAndItsChildren) {
   EXPECT_EQ(nullptr, keepChild->getParent());
   EXPECT_FALSE(keepChild->isScheduled("never")) << "with clean-up";
   EXPECT_EQ(0u, cache.textureCount()) << "and drops the textures it no longer uses";
+}
+
+TEST_F(ToolkitTest, NodeGraphLoadingAndAdding) {
+  std::string path = testing::TempDir() + "graph" + std::to_string(getpid()) + ".ccbi";
+  std::ofstream(path) << R"({"root": {"type": "Node", "tag": 10, "children": [
+      {"type": "Node", "tag": 11, "children": [{"type": "Node", "tag": 13}]},
+      {"type": "Node", "tag": 12}]}})";
+  {
+    TRefCountPtr<Node> root = LoadNodeGraphFromFile(path.c_str());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(10, root->getTag());
+    engine::AutoreleasePool::current().clear();  // the end of the frame
+    EXPECT_EQ(1u, root->referenceCount()) << "the caller's pointer is the only holder";
+    ASSERT_NE(nullptr, FindNodeByTag(root, 13));
+  }
+  ProbeLayer* layer = ProbeLayer::create();
+  Node* added = layer->AddNodeGraphFromFile(path.c_str());
+  ASSERT_NE(nullptr, added);
+  EXPECT_EQ(layer, added->getParent());
+  layer->retain();
+  engine::AutoreleasePool::current().clear();
+  EXPECT_EQ(1u, added->referenceCount()) << "the layer holds it, the result is borrowed";
+  EXPECT_EQ(added, FindNodeByTag(layer, 10));
+
+  testsupport::LogCapture log;
+  EXPECT_FALSE(LoadNodeGraphFromFile("scene/NoSuchScreen.ccbi"));
+  EXPECT_EQ(nullptr, layer->AddNodeGraphFromFile("scene/NoSuchScreen.ccbi"));
+  EXPECT_EQ(1u, layer->getChildrenCount()) << "nothing added for a missing file";
+  EXPECT_TRUE(log.contains("NoSuchScreen.ccbi")) << "the reader names the file";
+  layer->release();
+  std::remove(path.c_str());
 }
 
 TEST(MilliSeconds, FollowsTheEngineClockAndWraps) {
