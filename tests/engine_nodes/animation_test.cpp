@@ -19,8 +19,10 @@ class AnimationTest : public testsupport::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     tex = nodetest::makeTexture(64, 16);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
       frames.push_back(SpriteFrame::create(tex, Rect(16.0f * i, 0, 16, 16)));
+      keep.emplace_back(frames.back());  // frames outlive the director's frames
+    }
   }
   // Index of the frame the sprite shows, -1 for none of them.
   int shown(Sprite* s) const {
@@ -30,6 +32,7 @@ class AnimationTest : public testsupport::EngineTest {
   }
   Texture2D* tex = nullptr;
   std::vector<SpriteFrame*> frames;  // 0..2 animate, 3 is the sprite's own picture
+  std::vector<RefPtr<SpriteFrame>> keep;
 };
 
 TEST_F(AnimationTest, FramesChangeAtTheirStartTimesAcrossLoops) {
