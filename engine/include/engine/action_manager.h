@@ -43,8 +43,6 @@ class ActionManager {
 
   std::vector<Entry> entries_;  // in order of the target's first action
   bool inUpdate_ = false;
-  Node* currentTarget_ = nullptr;
-  bool currentTargetSalvaged_ = false;
 };
 
 }  // namespace engine
