@@ -1,0 +1,137 @@
+// The SDL2 drawing backend: turns the core's triangles, text runs, clips and
+// offscreen pictures into SDL_Renderer calls. Design coordinates (origin
+// bottom-left) map to output pixels through the director's show-all viewport;
+// the rest of the output is cleared to black (the letterbox bars).
+//
+// Lifetimes: the SDL_Renderer is borrowed and must outlive this object. The
+// SDL texture made for a Texture2D lives in the texture's backend handle slot
+// (freed when the texture dies); when this renderer goes first, it frees them
+// all and the handles it leaves behind are only bookkeeping.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/renderer.h"
+
+namespace engine {
+
+class TextCache;
+
+struct RenderStats {
+  uint64_t drawCalls = 0;
+  uint64_t triangles = 0;
+  uint64_t textureUploads = 0;
+  uint64_t textRuns = 0;
+  uint64_t textCacheMisses = 0;
+};
+
+class SdlRenderer : public Renderer {
+ public:
+  explicit SdlRenderer(SDL_Renderer* renderer);
+  ~SdlRenderer() override;
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  SDL_Renderer* sdlRenderer() const { return sdl_; }
+
+  Size designSize() const override;
+  void drawTriangles(Texture2D* texture, const Vertex* vertices, size_t count,
+                     BlendMode blend) override;
+  void drawText(const TextRun& run) override;
+  void pushClip(const Rect& designRect) override;
+  void popClip() override;
+  int beginOffscreen() override;
+  void endOffscreen() override;
+  void drawOffscreen(int id, const Vertex* vertices, size_t count) override;
+
+  // Clears the output (black bars) and maps the design area onto the
+  // director's viewport, scaled from frame to output pixels.
+  void beginFrame() override;
+  // Ends the frame's offscreen pictures; drawing may go on (host overlays)
+  // until present().
+  void endFrame() override;
+  void present();
+
+  // The design area in output pixels (origin top-left).
+  SDL_Rect viewportPixels() const { return viewport_; }
+  // Design point to output pixel under the current mapping.
+  SDL_FPoint toPixel(const Vec2& designPoint) const;
+
+  // The current output (window, surface or offscreen picture being drawn) as
+  // RGBA8, rows top to bottom.
+  bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+
+  // Size of the run's text as drawn (label units, wrapped at box.width when
+  // the run wraps); zero when the font cannot be opened.
+  Size measureText(const TextRun& run);
+
+  // Bounded cache of rendered text (entries, least recently used go first).
+  void setTextCacheLimit(size_t entries);
+  size_t textCacheSize() const;
+
+  const RenderStats& stats() const { return stats_; }
+  void resetStats() { stats_ = RenderStats(); }
+
+  // Backend handle kept in Texture2D; public only for the releaser.
+  struct TextureHandle {
+    SDL_Texture* texture = nullptr;
+    SdlRenderer* owner = nullptr;
+    int width = 0, height = 0;
+  };
+  // An SDL texture with the size the uvs span (w, h) and its real size (tw, th:
+  // one more each way on the software renderer, see submit()).
+  struct TexRef {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0, tw = 0, th = 0;
+  };
+  bool isSoftware() const { return software_; }
+
+ private:
+  struct Mapping {
+    float ox = 0, oy = 0, sx = 1, sy = 1, designH = 960;
+  };
+  struct Offscreen {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+  };
+  struct SavedTarget {
+    SDL_Texture* target;
+    Mapping mapping;
+    std::vector<SDL_Rect> clips;
+  };
+
+  TexRef textureFor(Texture2D* t);
+  void applyClip();
+  void forget(TextureHandle* h) { handles_.erase(h); }
+  static void releaseHandle(void* handle);
+  void submit(const TexRef& tex, const Vertex* v, size_t n, SDL_BlendMode mode, bool flipV);
+  bool copyQuad(const TexRef& tex, const SDL_Vertex* v, SDL_BlendMode mode);
+  void softwareTriangle(const TexRef& tex, SDL_Vertex* v);
+
+  SDL_Renderer* sdl_;
+  Mapping map_;
+  SDL_Rect viewport_{0, 0, 640, 960};
+  std::vector<SDL_Rect> clips_;  // back() is in force; [0] is the whole design area
+  std::vector<SavedTarget> targets_;
+  std::vector<Offscreen> pool_;
+  size_t poolUsed_ = 0;
+  bool targetsSupported_ = true;
+  bool software_ = false;
+  std::unordered_set<TextureHandle*> handles_;
+  std::vector<SDL_Vertex> scratch_;
+  std::vector<uint8_t> padded_;
+  std::unique_ptr<TextCache> text_;
+  RenderStats stats_;
+  friend class TextCache;
+};
+
+// Writes RGBA8 rows (top to bottom) as a PNG; false (logged) on failure.
+bool writePng(const std::string& path, const uint8_t* rgba, int width, int height);
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+// The desktop stand-in for the game's Java activity: the class
+// "com/vontra/borrels/BorrelJni" with the static methods ShortText (a toast)
+// and ShowSysDialog (a two-button dialog), offered through a LocalJavaBridge
+// and drawn by the HostOverlay. The answer goes back to the game through the
+// exported JNI callbacks, as the Java side would call them.
+//
+// ShowSysDialog's four strings, in order: title, message, positive caption,
+// negative caption (empty captions read "OK" / "Cancel"). The positive button
+// (right) calls Java_com_vontra_borrels_BorrelJni_OnPositive, the negative
+// one (left, and the back key) ..._OnNegative; both get a null JNIEnv and
+// jclass, which the game's handlers do not use.
+//
+// The two callbacks are defined by the game library. Until it provides them
+// the host carries weak definitions that only log; the game's strong
+// definitions replace them at link time when their object file is linked in
+// (it is, as long as it also holds the bridge functions the game calls).
+//
+// Lifetimes: the JavaHost borrows the overlay, installs its bridge as the
+// current one and removes it when it goes away.
+#pragma once
+
+#include <jni.h>
+
+#include "engine/java_bridge.h"
+#include "host_overlay.h"
+
+extern "C" {
+JNIEXPORT void JNICALL Java_com_vontra_borrels_BorrelJni_OnNegative(JNIEnv* env, jclass cls);
+JNIEXPORT void JNICALL Java_com_vontra_borrels_BorrelJni_OnPositive(JNIEnv* env, jclass cls);
+}
+
+namespace host {
+
+constexpr const char* kBridgeClass = "com/vontra/borrels/BorrelJni";
+constexpr const char* kShortTextSig = "(Ljava/lang/String;)V";
+constexpr const char* kShowSysDialogSig =
+    "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";
+
+class JavaHost {
+ public:
+  explicit JavaHost(HostOverlay& overlay);
+  ~JavaHost();
+  JavaHost(const JavaHost&) = delete;
+  JavaHost& operator=(const JavaHost&) = delete;
+
+  engine::LocalJavaBridge& bridge() { return bridge_; }
+
+ private:
+  HostOverlay& overlay_;
+  engine::LocalJavaBridge bridge_;
+};
+
+}  // namespace host
