@@ -2,9 +2,11 @@
 // own properties; the reader's core applies the common ones afterwards.
 #include <algorithm>
 
+#include "engine/label.h"
 #include "engine/layer.h"
 #include "engine/log.h"
 #include "engine/particle_system.h"
+#include "engine/progress_timer.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
 #include "node_graph_internal.h"
@@ -63,6 +65,51 @@ RefPtr<Node> buildSprite(BuildContext& ctx, const json& obj, const Size& parentS
   return node;
 }
 
+RefPtr<Node> buildLabel(BuildContext& ctx, const json& obj, const Size&) {
+  std::string text = ctx.getString(obj, "text");
+  std::string font = ctx.getString(obj, "font", kDefaultFontFile);
+  float size = ctx.getFloat(obj, "fontSize", 24);
+  if (!(size > 0 && size <= 1000)) ctx.fail("'fontSize' must be above 0 (points)");
+  Size dims = ctx.getSize(obj, "dimensions", Size());
+  auto h = static_cast<TextAlignH>(ctx.getEnum(obj, "alignH", {"left", "center", "right"}, 1));
+  auto v = static_cast<TextAlignV>(ctx.getEnum(obj, "alignV", {"top", "center", "bottom"}, 0));
+  return RefPtr<Node>(Label::create(text, font, size, dims, h, v));
+}
+
+RefPtr<Node> buildLabelBMFont(BuildContext& ctx, const json& obj, const Size&) {
+  std::string text = ctx.getString(obj, "text");
+  std::string font = ctx.getString(obj, "font");
+  return RefPtr<Node>(LabelBMFont::create(text, font));
+}
+
+// A sprite for a picture property; an empty sprite (logged) when it is missing.
+Sprite* pictureSprite(BuildContext& ctx, const std::string& name, const char* role) {
+  if (name.empty()) return nullptr;
+  if (SpriteFrame* f = ctx.pictureFrame(name, role)) return Sprite::createWithSpriteFrame(f);
+  return Sprite::create();
+}
+
+RefPtr<Node> buildProgressTimer(BuildContext& ctx, const json& obj, const Size& parentSize) {
+  ctx.loadSheet(ctx.getString(obj, "sheet"));
+  std::string picture = ctx.getString(obj, "sprite");
+  if (picture.empty()) ctx.fail("a progress timer needs a 'sprite' picture");
+  Sprite* sprite = pictureSprite(ctx, picture, "sprite");
+  if (sprite->getContentSize().width == 0 && sprite->getContentSize().height == 0)
+    sprite->setContentSize(ctx.getNodeSize(obj, parentSize, Size()));
+  ProgressTimer* t = ProgressTimer::create(sprite);
+  if (!t) ctx.fail("the progress timer could not be made");
+  t->setType(ctx.getEnum(obj, "timerType", {"radial", "bar"}, 0) == 1
+                 ? ProgressTimer::Type::Bar
+                 : ProgressTimer::Type::Radial);
+  t->setMidpoint(ctx.getVec2(obj, "midpoint", Vec2(0.5f, 0.5f)));
+  t->setBarChangeRate(ctx.getVec2(obj, "barChangeRate", Vec2(1, 1)));
+  t->setReverseDirection(ctx.getBool(obj, "reverse", false));
+  float pct = ctx.getFloat(obj, "percentage", 100);
+  if (!(pct >= 0 && pct <= 100)) ctx.fail("'percentage' must be 0..100");
+  t->setPercentage(pct);
+  return RefPtr<Node>(t);
+}
+
 RefPtr<Node> buildParticleSystem(BuildContext& ctx, const json& obj, const Size&) {
   std::string file = ctx.getString(obj, "file");
   if (file.empty()) ctx.fail("a particle system needs a 'file'");
@@ -88,6 +135,11 @@ const std::vector<NodeType>& types() {
       {"Layer", buildLayer, {}},
       {"LayerColor", buildLayerColor, {}},
       {"Sprite", buildSprite, {"image", "frame", "sheet", "flipX", "flipY", "blend"}},
+      {"Label", buildLabel, {"text", "font", "fontSize", "dimensions", "alignH", "alignV"}},
+      {"LabelBMFont", buildLabelBMFont, {"text", "font"}},
+      {"ProgressTimer",
+       buildProgressTimer,
+       {"sprite", "sheet", "timerType", "midpoint", "barChangeRate", "reverse", "percentage"}},
       {"ParticleSystem", buildParticleSystem, {"file", "positionType", "autoRemove", "active"}},
   };
   return all;

@@ -226,7 +226,9 @@ bool ParticleSystem::initWithDictionary(const PlistValue& d, const std::string& 
     return false;
   }
   ParticleEmitterConfig c;
-  float maxParticles = num(d, "maxParticles", 0);
+  // Read unclamped: a huge count is capped (and said so), not taken as absent.
+  double maxParticles = d.find("maxParticles") ? d.find("maxParticles")->asDouble(0) : 0;
+  if (!std::isfinite(maxParticles)) maxParticles = 0;
   if (maxParticles > kMaxTotalParticles) {
     ENGINE_LOGW("ParticleSystem: maxParticles %.0f capped at %u", maxParticles, kMaxTotalParticles);
     maxParticles = kMaxTotalParticles;
