@@ -118,6 +118,7 @@ TEST_F(ToolkitTest, LayerBaseDropsUnusedTexturesAndItsChildren) {
   EXPECT_NE(nullptr, cache.textureForKey("held"));
 
   TRefCountPtr<Node> keepChild = child;
+  TRefCountPtr<ProbeLayer> keepLayer = layer;  // outlives its scene
   held->release();
   engine::Director::instance().replaceScene(engine::Scene::create());
   frame();
