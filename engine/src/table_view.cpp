@@ -68,6 +68,9 @@ void TableView::updateContentSize() {
   const Size& view = getViewSize();
   float total = positions_.back();
   Size size = isVertical() ? Size(view.width, total) : Size(total, view.height);
+  // A top-down list keeps its distance from the top when its length changes.
+  bool topDown = isVertical() && fillOrder_ == VerticalFillOrder::TopDown;
+  float fromTop = getContentOffset().y - minContainerOffset().y;
   getContainer()->setContentSize(size);
   // Cells hang from the top in a top-down table: re-place them for the new height.
   for (TableViewCell* c : used_) c->setPosition(offsetFromIndex(c->getIdx()));
@@ -77,8 +80,11 @@ void TableView::updateContentSize() {
     Vec2 start = Vec2(0, 0);
     if (isVertical() && fillOrder_ == VerticalFillOrder::TopDown) start = minContainerOffset();
     setContentOffset(clampOffset(start));
-  } else if (!isDragging()) {
-    setContentOffset(clampOffset(getContentOffset()));
+  } else {
+    Vec2 o = getContentOffset();
+    if (topDown) o.y = minContainerOffset().y + fromTop;
+    // A finger on the list keeps it; the release springs it back.
+    setContentOffset(isDragging() ? o : clampOffset(o));
   }
 }
 

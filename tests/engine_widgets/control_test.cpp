@@ -164,7 +164,7 @@ TEST_F(ButtonTest, ActionMayRemoveTheButton) {
       nullptr, [this](Ref*, ControlEvent) { button->removeFromParent(); },
       ControlEvent::TouchUpInside);
   tap(kIn);
-  EXPECT_EQ(button->getParent(), nullptr);
+  EXPECT_EQ(scene->getChildrenCount(), 0u);  // removed (and freed) inside its action
   EXPECT_EQ(events, (std::vector<unsigned>{1, 32}));
 }
 

@@ -83,6 +83,7 @@ TEST_F(MenuTest, HiddenOrDisabledItemsAndMenusClaimNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     makeMenu();
+    RefPtr<Menu> keep(menu);  // "off stage" leaves it to the pool otherwise
     Node* holder = Node::create();
     scene->addChild(holder);
     CatchAll* below = CatchAll::create(0);
@@ -93,7 +94,6 @@ TEST_F(MenuTest, HiddenOrDisabledItemsAndMenusClaimNothing) {
     tap(kOnItem);
     EXPECT_EQ(activations, 0);
     EXPECT_EQ(below->began, 1) << "the touch should have passed on";
-    menu->removeFromParentAndCleanup(false);
     scene->removeAllChildren();
   }
 }
@@ -145,9 +145,9 @@ TEST_F(MenuTest, CallbackMayTearDownTheMenu) {
     ++activations;
     menu->removeFromParent();
   });
-  tap(kOnItem);
+  tap(kOnItem);  // the menu is gone (and freed) by now
   EXPECT_EQ(activations, 1);
-  EXPECT_EQ(menu->getParent(), nullptr);
+  EXPECT_EQ(scene->getChildrenCount(), 0u);
   frame();
 }
 

@@ -82,7 +82,8 @@ class TableView : public ScrollView {
 
   // Queues every cell, asks the data source again and lays the cells out.
   // The first load (and one after a change of direction) shows the start of
-  // the list; later loads keep the offset, clamped to the new content.
+  // the list; later loads keep the scroll position (a top-down list its
+  // distance from the top), clamped to the new content.
   void reloadData();
   // A queued cell or null; the caller gets it autoreleased.
   TableViewCell* dequeueCell();
