@@ -353,7 +353,7 @@ class Reader : public BuildContext {
       const json& children = obj["children"];
       if (!children.is_array())
         fail(std::string("'children' must be an array, not ") + typeOf(children));
-      Size mySize = node->getContentSize();
+      Size mySize = childAreaOf(node.get());
       for (size_t i = 0; i < children.size(); ++i) {
         path_.push_back("children[" + std::to_string(i) + "]");
         RefPtr<Node> child = buildNode(children[i], mySize, depth + 1);

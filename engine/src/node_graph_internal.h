@@ -43,6 +43,9 @@ struct NodeType {
 const NodeType* findNodeType(const std::string& name);
 // Every registered type name (for messages and docs checks).
 std::vector<std::string> nodeTypeNames();
+// The size that a node's children's percentages refer to (a scroll view's
+// children live in its container).
+Size childAreaOf(Node* node);
 
 // Reads typed values, naming the file and the node in faults.
 class BuildContext {

@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "engine/animation_manager.h"
+#include "engine/control_button.h"
+#include "engine/control_slider.h"
 #include "engine/label.h"
 #include "engine/layer.h"
+#include "engine/menu.h"
 #include "engine/particle_system.h"
 #include "engine/progress_timer.h"
+#include "engine/scroll_view.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
 #include "graph_fixtures.h"
@@ -131,6 +135,70 @@ TEST_F(NodeGraphTest, EveryNodeTypeIsBuiltWithItsOwnProperties) {
   EXPECT_EQ(AnimationManager::forNode(root), r.animationManager.get());
   EXPECT_NE(AnimationManager::forNode(nested), nullptr);
   EXPECT_NE(AnimationManager::forNode(nested), r.animationManager.get());
+}
+
+TEST_F(NodeGraphTest, WidgetsAreBuiltWithTheirSettings) {
+  auto r = load("widgets.ccbi", R"({"spriteSheets": ["sheet.plist"],
+    "root": {"type": "Layer", "children": [
+      {"type": "Menu", "tag": 20, "touchPriority": -384, "children": [
+        {"type": "MenuItemImage", "tag": 21, "normal": "a.png", "selected": "b.png",
+         "disabled": "pic.png", "position": [100, 50]},
+        {"type": "MenuItemImage", "tag": 22, "normal": "a.png", "enabled": false}]},
+      {"type": "ControlButton", "tag": 30, "title": "Go", "fontSize": 20,
+       "titles": {"disabled": "Wait"}, "titleColors": {"highlighted": "#ff0000"},
+       "backgrounds": {"normal": "a.png", "highlighted": "b.png"},
+       "preferredSize": [98, 99], "zoomOnTouchDown": false, "enabled": false,
+       "touchPriority": -128},
+      {"type": "ControlSlider", "tag": 40, "track": "pic.png", "progress": "pic.png",
+       "thumb": "a.png", "minimumValue": 0, "maximumValue": 10, "value": 2.5},
+      {"type": "ScrollView", "tag": 50, "viewSize": [640, 600], "direction": "vertical",
+       "size": [640, 1200], "bounceable": false,
+       "container": {"type": "Node", "tag": 51},
+       "children": [{"type": "Sprite", "tag": 52, "image": "pic.png",
+                     "position": [50, 50], "positionUnit": "percent"}]}
+    ]}})");
+  ASSERT_TRUE(r);
+  Node* root = r.root.get();
+  auto* menu = dynamic_cast<Menu*>(byTag(root, 20));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->getTouchPriority(), -384);
+  auto* item = dynamic_cast<MenuItemImage*>(byTag(root, 21));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->getParent(), menu);
+  EXPECT_EQ(item->getContentSize(), Size(8, 8));
+  EXPECT_NE(item->getSelectedImage(), nullptr);
+  EXPECT_NE(item->getDisabledImage(), nullptr);
+  EXPECT_EQ(item->getPosition(), Vec2(100, 50));
+  EXPECT_TRUE(item->isEnabled());
+  EXPECT_FALSE(static_cast<MenuItemImage*>(byTag(root, 22))->isEnabled());
+
+  auto* button = dynamic_cast<ControlButton*>(byTag(root, 30));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->getTitleForState(ControlState::Normal), "Go");
+  EXPECT_EQ(button->getTitleForState(ControlState::Disabled), "Wait");
+  EXPECT_EQ(button->getTitleColorForState(ControlState::Highlighted), Color3B(255, 0, 0));
+  EXPECT_NE(button->getBackgroundSpriteForState(ControlState::Highlighted), nullptr);
+  EXPECT_EQ(button->getPreferredSize(), Size(98, 99));
+  EXPECT_FALSE(button->getZoomOnTouchDown());
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_EQ(button->getTouchPriority(), -128);
+
+  auto* slider = dynamic_cast<ControlSlider*>(byTag(root, 40));
+  ASSERT_NE(slider, nullptr);
+  EXPECT_FLOAT_EQ(slider->getMaximumValue(), 10);
+  EXPECT_FLOAT_EQ(slider->getValue(), 2.5f);
+
+  auto* view = dynamic_cast<ScrollView*>(byTag(root, 50));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->getViewSize(), Size(640, 600));
+  EXPECT_EQ(view->getDirection(), ScrollDirection::Vertical);
+  EXPECT_FALSE(view->isBounceable());
+  ASSERT_EQ(view->getContainer(), byTag(root, 51));
+  EXPECT_EQ(view->getContentSize(), Size(640, 1200));
+  // Children go into the container; percentages refer to the content.
+  Node* inside = byTag(root, 52);
+  EXPECT_EQ(inside->getParent(), view->getContainer());
+  EXPECT_EQ(inside->getPosition(), Vec2(320, 600));
 }
 
 TEST_F(NodeGraphTest, CommonPropertiesTable) {
