@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/scroll_view.h"
+
 namespace engine {
 
 Control::Control() {
@@ -85,6 +87,7 @@ void Control::sendActionsForControlEvents(ControlEvent events) {
 
 bool Control::isTouchInside(Touch* touch) const {
   Vec2 p = touch->getLocation();
+  if (ScrollView::isClippedAt(this, p)) return false;
   if (getParent()) p = getParent()->convertToNodeSpace(p);
   return boundingBox().containsPoint(p);
 }

@@ -187,8 +187,10 @@ void ControlButton::needsLayout() {
     const Size& ls = label->getContentSize();
     text = Size(ls.width * label->getScaleX(), ls.height * label->getScaleY());
   }
-  Size padded(text.width + 2 * marginH_, text.height + 2 * marginV_);
-  if (!label) padded = Size();
+  // An empty title (a picture-only button) adds no margins.
+  auto* asLabel = dynamic_cast<Label*>(label);
+  bool hasText = label && !(asLabel && asLabel->getString().empty());
+  Size padded = hasText ? Size(text.width + 2 * marginH_, text.height + 2 * marginV_) : Size();
   Size size;
   bool preferred = preferredSize_.width > 0 && preferredSize_.height > 0;
   if (preferred) {

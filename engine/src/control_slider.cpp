@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/log.h"
+#include "engine/scroll_view.h"
 #include "engine/sprite.h"
 
 namespace engine {
@@ -93,6 +94,7 @@ void ControlSlider::needsLayout() {
 }
 
 bool ControlSlider::isTouchInside(Touch* touch) const {
+  if (ScrollView::isClippedAt(this, touch->getLocation())) return false;
   Vec2 local = convertToNodeSpace(touch->getLocation());
   const Size& size = getContentSize();
   Size t = thumb_ ? thumb_->getContentSize() : Size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/director.h"
+#include "engine/scroll_view.h"
 #include "engine/sprite.h"
 #include "engine/sprite_frame_cache.h"
 
@@ -192,6 +193,7 @@ Menu::Menu() {
 
 MenuItem* Menu::itemForTouch(Touch* touch) {
   Vec2 p = touch->getLocation();
+  if (ScrollView::isClippedAt(this, p)) return nullptr;
   const auto& kids = getChildren();
   // Last drawn is on top.
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {

@@ -63,6 +63,14 @@ Rect ScrollView::getViewRect() const { return boundOf(nodeToWorldTransform(), vi
 
 bool ScrollView::isInsideView(const Vec2& p) const { return getViewRect().containsPoint(p); }
 
+bool ScrollView::isClippedAt(const Node* node, const Vec2& p) {
+  for (const Node* n = node ? node->getParent() : nullptr; n; n = n->getParent()) {
+    auto* v = dynamic_cast<const ScrollView*>(n);
+    if (v && v->isClippingToBounds() && !v->isInsideView(p)) return true;
+  }
+  return false;
+}
+
 void ScrollView::setContainer(Node* container) {
   if (!container || container == container_) return;
   stopAnimatedMove();

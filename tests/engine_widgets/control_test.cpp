@@ -236,6 +236,11 @@ TEST_F(ButtonTest, SizeFollowsPreferredSizeOrTheTitle) {
   EXPECT_FLOAT_EQ(bg->getScaleY(), 99.f / 20);
   EXPECT_EQ(bg->getPosition(), Vec2(49, 49.5f));
 
+  // A picture button made with an empty title is the picture's size.
+  ControlButton* e = ControlButton::create("", kDefaultFontFile, 30);
+  e->setBackgroundSpriteForState(solid(30, 20), ControlState::Normal);
+  EXPECT_EQ(e->getContentSize(), Size(30, 20));
+
   ControlButton* t = ControlButton::create("A longer title", kDefaultFontFile, 30);
   const Size& ls = t->getTitleLabel()->getContentSize();
   ASSERT_GT(ls.width, 0);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/scroll_view.h"
 #include "widget_test_util.h"
 
 using namespace engine;
@@ -275,6 +276,19 @@ TEST_F(MenuTest, AlignsItemsAroundTheOrigin) {
   EXPECT_FLOAT_EQ(b->rect().minX() - a->rect().maxX(), 5);
   EXPECT_FLOAT_EQ(c->rect().maxX(), 65);
   EXPECT_FLOAT_EQ(b->getPositionY(), 0);
+}
+
+TEST_F(MenuTest, PartsClippedAwayByAScrollViewTakeNoTouches) {
+  // A 200 x 100 view at (0, 0); the item straddles its top edge (y 60.5..120.5).
+  ScrollView* view = ScrollView::create(Size(200, 100));
+  view->setContentSize(Size(200, 100));
+  scene->addChild(view);
+  menu->setPosition(Vec2(320, 50));
+  view->addChild(menu);
+  tap(Vec2(140, 110));  // on the item, above the view
+  EXPECT_EQ(activations, 0);
+  tap(Vec2(140, 80));
+  EXPECT_EQ(activations, 1);
 }
 
 }  // namespace

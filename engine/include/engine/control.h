@@ -68,7 +68,8 @@ class Control : public Layer {
   // registration order. Actions may add or remove actions while called.
   void sendActionsForControlEvents(ControlEvent events);
 
-  // The touch is inside the control's bounding box (in its parent's space).
+  // The touch is inside the control's bounding box (in its parent's space)
+  // and not where a scroll view holding the control clips it away.
   virtual bool isTouchInside(Touch* touch) const;
   // This control and every ancestor are visible.
   bool hasVisibleParents() const;

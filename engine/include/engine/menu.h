@@ -144,7 +144,8 @@ class Menu : public Layer {
   void cancelTracking();
 
  protected:
-  // The topmost enabled, visible item under the touch, or null.
+  // The topmost enabled, visible item under the touch, or null (also where a
+  // scroll view holding the menu clips it away).
   virtual MenuItem* itemForTouch(Touch* touch);
 
   // Held while tracking, so an item removed mid-touch stays valid.

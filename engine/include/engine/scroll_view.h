@@ -99,6 +99,9 @@ class ScrollView : public Layer {
   bool isTouchMoved() const { return touchMoved_; }
   // Whether a design point lies inside the view rectangle.
   bool isInsideView(const Vec2& designPoint) const;
+  // Whether the point falls outside a clipping scroll view that holds `node`
+  // (where the node is not drawn, so touches there must not reach it).
+  static bool isClippedAt(const Node* node, const Vec2& designPoint);
 
   // ---- tree, touches, drawing ----
   using Node::addChild;
