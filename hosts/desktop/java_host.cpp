@@ -28,12 +28,13 @@ JavaHost::JavaHost(HostOverlay& overlay) : overlay_(overlay) {
                                  if (a.size() > 1) t.message = a[1];
                                  if (a.size() > 2) t.positive = a[2];
                                  if (a.size() > 3) t.negative = a[3];
-                                 overlay_.showDialog(t, [](bool positive) {
+                                 overlay_.showDialog(t, [this, t](bool positive) {
                                    if (positive) {
                                      Java_com_vontra_borrels_BorrelJni_OnPositive(nullptr, nullptr);
                                    } else {
                                      Java_com_vontra_borrels_BorrelJni_OnNegative(nullptr, nullptr);
                                    }
+                                   if (listener_) listener_(t, positive);
                                  });
                                });
   engine::JavaBridge::setCurrent(&bridge_);

@@ -21,6 +21,8 @@
 
 #include <jni.h>
 
+#include <functional>
+
 #include "engine/java_bridge.h"
 #include "host_overlay.h"
 
@@ -44,10 +46,15 @@ class JavaHost {
   JavaHost& operator=(const JavaHost&) = delete;
 
   engine::LocalJavaBridge& bridge() { return bridge_; }
+  // Told of every answer after the game's callback ran (the demo uses it).
+  void setAnswerListener(std::function<void(const DialogTexts&, bool positive)> fn) {
+    listener_ = std::move(fn);
+  }
 
  private:
   HostOverlay& overlay_;
   engine::LocalJavaBridge bridge_;
+  std::function<void(const DialogTexts&, bool)> listener_;
 };
 
 }  // namespace host

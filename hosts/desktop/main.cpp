@@ -1,1 +1,71 @@
-int main() { return 0; }
+// borrels: the desktop host. A window where a display exists, otherwise (or
+// with --headless) a run without one that writes pictures and ends by itself.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "desktop_runs.h"
+
+namespace {
+
+void usage() {
+  std::printf(
+      "usage: borrels [options]\n"
+      "  (none)          a window where a display exists (DISPLAY or WAYLAND_DISPLAY), else "
+      "headless\n"
+      "  --headless      no window: run the demo with a fixed frame time, write pictures, end\n"
+      "  --window        insist on a window (fails without a display)\n"
+      "  --frames N      stop after N frames (headless default: %llu)\n"
+      "  --out DIR       headless pictures folder (default: %s)\n"
+      "  --screenshot F  window: save the last frame (with --frames) as a PNG\n"
+      "  --help          this text\n"
+      "Mouse: left button is the touch. Esc or Backspace: back key. Closing the window ends.\n",
+      static_cast<unsigned long long>(host::kDefaultHeadlessFrames), BORRELS_DEFAULT_PICTURE_DIR);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::RunOptions o;
+  o.pictureDir = BORRELS_DEFAULT_PICTURE_DIR;
+  o.soundDir = BORRELS_DEMO_SOUND_DIR;
+  bool headless = false, window = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "borrels: %s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      usage();
+      return 0;
+    } else if (a == "--headless") {
+      headless = true;
+    } else if (a == "--window") {
+      window = true;
+    } else if (a == "--frames") {
+      o.frames = std::strtoull(value().c_str(), nullptr, 10);
+    } else if (a == "--out") {
+      o.pictureDir = value();
+    } else if (a == "--screenshot") {
+      o.screenshot = value();
+    } else {
+      std::fprintf(stderr, "borrels: unknown option %s (try --help)\n", a.c_str());
+      return 2;
+    }
+  }
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (!headless && (display || window)) {
+    int rc = host::runWindow(o);
+    if (rc >= 0) return rc;
+    if (window) return 1;
+    std::printf("Borrels: the window could not be opened; running headless instead\n");
+  } else if (!headless) {
+    std::printf("Borrels: no display (DISPLAY / WAYLAND_DISPLAY unset); running headless\n");
+  }
+  return host::runHeadless(o);
+}

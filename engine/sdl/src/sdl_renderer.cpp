@@ -6,6 +6,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/texture.h"
+#include "engine/texture_cache.h"
 #include "text_cache.h"
 
 // Static so a test that links its own copy of the writer does not clash.
@@ -46,6 +47,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : sdl_(renderer) {
 }
 
 SdlRenderer::~SdlRenderer() {
+  TextureCache::instance().releaseBackendHandles();
   text_.reset();
   for (auto& o : pool_) SDL_DestroyTexture(o.texture);
   // Textures that outlive us keep their handle struct but lose the SDL texture.

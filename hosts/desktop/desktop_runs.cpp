@@ -1,0 +1,216 @@
+#include "desktop_runs.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "demo_art.h"
+#include "demo_scene.h"
+#include "engine/audio_engine.h"
+#include "engine/director.h"
+#include "engine/headless_host.h"
+#include "engine/label.h"
+#include "engine/sdl/offscreen.h"
+#include "engine/sdl/sdl_app.h"
+#include "engine/sdl/sdl_audio.h"
+#include "engine/transition.h"
+#include "host_overlay.h"
+#include "java_host.h"
+
+namespace host {
+
+using namespace engine;
+
+namespace {
+
+// Sound, overlay and bridge, shared by both runs.
+struct Services {
+  HostOverlay overlay;
+  std::unique_ptr<JavaHost> java;
+  SdlAudioEngine* audio = nullptr;  // owned by AudioEngine
+  int answers = 0, positives = 0;
+
+  void start(SdlRenderer& r, const RunOptions& o) {
+    auto a = std::make_unique<SdlAudioEngine>();
+    audio = a.get();
+    AudioEngine::setInstance(std::move(a));
+    overlay.setFont(kDefaultFontFile);
+    overlay.setMeasure([&r](const TextRun& run) { return r.measureText(run); });
+    java = std::make_unique<JavaHost>(overlay);
+    java->setAnswerListener([this](const DialogTexts& t, bool positive) {
+      ++answers;
+      positives += positive;
+      if (t.title == demo::kLeaveDialogTitle) {
+        if (positive) Director::instance().end();
+        return;
+      }
+      overlay.showToast(positive ? "You answered: positive" : "You answered: negative");
+    });
+    demo::DemoOptions d;
+    if (!o.soundDir.empty() && demo::writeDemoSounds(o.soundDir)) d.soundFolder = o.soundDir;
+    demo::startDemo(d);
+  }
+  void stop() {
+    Director::instance().reset();
+    java.reset();
+    AudioEngine::setInstance(nullptr);
+    audio = nullptr;
+  }
+};
+
+PointerPhase phaseOf(SdlApp::Pointer p) {
+  switch (p) {
+    case SdlApp::Pointer::Down:
+      return PointerPhase::Down;
+    case SdlApp::Pointer::Move:
+      return PointerPhase::Move;
+    case SdlApp::Pointer::Up:
+      return PointerPhase::Up;
+    case SdlApp::Pointer::Cancel:
+      break;
+  }
+  return PointerPhase::Cancel;
+}
+
+}  // namespace
+
+int runWindow(const RunOptions& o) {
+  SdlApp app;
+  SdlAppOptions opts;
+  opts.iconSize = 64;
+  opts.iconRgba = demo::jewelPixels(64, Color3B(70, 140, 245));
+  if (!app.open(opts)) return -1;
+  Services s;
+  s.start(app.renderer(), o);
+  app.setPointerHook(
+      [&](SdlApp::Pointer p, const Vec2& at) { return s.overlay.pointer(phaseOf(p), at); });
+  app.setBackKeyHook([&] { return s.overlay.backKey(); });
+  uint64_t drawn = 0;
+  app.setOverlay([&](SdlRenderer& r, float dt) {
+    s.overlay.update(dt);
+    s.overlay.draw(r);
+    if (++drawn == o.frames && !o.screenshot.empty()) {
+      std::vector<uint8_t> px;
+      int w = 0, h = 0;
+      if (r.readPixels(px, w, h) && writePng(o.screenshot, px.data(), w, h))
+        std::printf("screenshot: %s (%dx%d)\n", o.screenshot.c_str(), w, h);
+    }
+  });
+  app.setVisibilityHook([&](bool visible) {
+    if (visible) {
+      Director::instance().startAnimation();
+      AudioEngine::instance().resumeBackgroundMusic();
+    } else {
+      Director::instance().stopAnimation();
+      AudioEngine::instance().pauseBackgroundMusic();
+    }
+  });
+  uint64_t frames = app.run(o.frames);
+  std::printf("Borrels: %llu frames in the window (%.0f fps), %d scenes, %d transitions\n",
+              static_cast<unsigned long long>(frames), app.measuredFps(), demo::stats().scenes,
+              demo::stats().transitions);
+  s.stop();
+  return 0;
+}
+
+int runHeadless(const RunOptions& o) {
+  // No sound card needed: the dummy driver mixes into nothing.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const uint64_t total = o.frames ? o.frames : kDefaultHeadlessFrames;
+  const float dt = 1.0f / 60;
+  mkdir(o.pictureDir.c_str(), 0755);
+
+  Director& d = Director::instance();
+  d.setDesignResolutionSize(640, 960, ResolutionPolicy::ShowAll);
+  HeadlessHost host(Size(640, 960));
+  host.setFixedFrameTime(dt);
+  OffscreenCanvas canvas(640, 960);
+  if (!canvas.ok()) {
+    std::fprintf(stderr, "Borrels: no software renderer, cannot draw pictures\n");
+    return 1;
+  }
+  canvas.attach();
+  Services s;
+  s.start(canvas.renderer(), o);
+
+  std::vector<std::string> pictures;
+  auto snap = [&](const std::string& name) {
+    char file[256];
+    std::snprintf(file, sizeof file, "%s/%02zu-%s.png", o.pictureDir.c_str(), pictures.size() + 1,
+                  name.c_str());
+    if (canvas.savePng(file)) pictures.push_back(file);
+  };
+  auto tapOverlay = [&](const Vec2& p) {
+    s.overlay.pointer(PointerPhase::Down, p);
+    s.overlay.pointer(PointerPhase::Up, p);
+  };
+  auto centre = [](const Rect& r) {
+    return Vec2(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
+  };
+
+  auto t0 = std::chrono::steady_clock::now();
+  Scene* lastScene = nullptr;
+  uint64_t sceneSince = 0;
+  bool sceneShot = false, midShot = false;
+  int toastShots = 0, dialogShots = 0;
+  for (uint64_t f = 0; f < total && !d.isEnded(); ++f) {
+    // A person's script: tap the big jewel, open the dialog, answer it.
+    float t = f * dt;
+    if (f == static_cast<uint64_t>(1.5f / dt)) host.tap(Vec2(320, 480));
+    if (f == static_cast<uint64_t>(6.0f / dt))
+      host.tap(Vec2(demo::kDialogButtonX, demo::kDialogButtonY));
+    if (f == static_cast<uint64_t>(7.0f / dt) && s.overlay.isDialogOpen())
+      tapOverlay(centre(s.overlay.positiveButton()));
+
+    host.runFrame();
+    s.overlay.update(dt);
+    s.overlay.draw(canvas.renderer());
+
+    Scene* running = d.getRunningScene();
+    auto* tr = dynamic_cast<TransitionScene*>(running);
+    if (running != lastScene) {
+      lastScene = running;
+      sceneSince = f;
+      sceneShot = midShot = false;
+    }
+    if (tr && !midShot && tr->progress() >= 0.35f && tr->outScene()) {
+      midShot = true;
+      snap(std::string("transition-") + demo::transitionName(tr->type()));
+    }
+    if (!tr && !sceneShot && f - sceneSince >= 60) {
+      sceneShot = true;
+      snap("scene-" + std::to_string(demo::stats().scenes));
+    }
+    if (s.overlay.isToastVisible() && toastShots == 0 && t > 1.9f) {
+      ++toastShots;
+      snap("toast");
+    }
+    if (s.overlay.isDialogOpen() && dialogShots == 0 && t > 6.4f) {
+      ++dialogShots;
+      snap("dialog");
+    }
+  }
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+  const demo::DemoStats& st = demo::stats();
+  std::printf(
+      "Borrels headless demo: %llu frames at a fixed 1/60 s (%.1f s of game time) in %.1f s\n",
+      static_cast<unsigned long long>(host.frames()), host.elapsed(), secs);
+  std::string names;
+  for (const auto& n : st.transitionNames) names += (names.empty() ? "" : ", ") + n;
+  std::printf("  scenes made: %d, transitions: %d (%s)\n", st.scenes, st.transitions,
+              names.c_str());
+  std::printf(
+      "  taps: %d, dialog answers: %d (%d positive), sound: %s\n", st.taps, s.answers, s.positives,
+      s.audio && s.audio->hasDevice() ? "SDL_mixer on the dummy driver" : "silent (no device)");
+  std::printf("  pictures (%zu) in %s:\n", pictures.size(), o.pictureDir.c_str());
+  for (const auto& p : pictures) std::printf("    %s\n", p.c_str());
+  s.stop();
+  return pictures.empty() ? 1 : 0;
+}
+
+}  // namespace host

@@ -1,0 +1,26 @@
+// The two ways the desktop host runs: in a window (display present) and
+// headless (no display: fixed frame time, pictures written to a folder, a
+// summary printed, and the run ends by itself). Both run the engine demo with
+// the toast/dialog overlay and the Java bridge, sound through SDL_mixer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+struct RunOptions {
+  uint64_t frames = 0;     // 0: window until closed; headless: kDefaultHeadlessFrames
+  std::string pictureDir;  // headless pictures
+  std::string screenshot;  // window: PNG of the last frame when `frames` is set
+  std::string soundDir;    // where the demo's generated sounds go
+};
+
+constexpr uint64_t kDefaultHeadlessFrames = 14 * 60;
+
+// Opens the window and runs until it closes; -1 when no window could be opened.
+int runWindow(const RunOptions& o);
+// Returns the process exit code.
+int runHeadless(const RunOptions& o);
+
+}  // namespace host
