@@ -288,4 +288,12 @@ void ControlButton::onTouchCancelled(Touch*) {
   sendActionsForControlEvents(ControlEvent::TouchCancel);
 }
 
+void ControlButton::onExit() {
+  if (pushed_) {
+    pushed_ = false;
+    setHighlighted(false);
+  }
+  Control::onExit();
+}
+
 }  // namespace engine

@@ -265,4 +265,9 @@ void TableView::onTouchCancelled(Touch* touch) {
   ScrollView::onTouchCancelled(touch);
 }
 
+void TableView::onExit() {
+  clearTouchedCell();
+  ScrollView::onExit();
+}
+
 }  // namespace engine

@@ -75,6 +75,8 @@ class ControlButton : public Control {
   void onTouchMoved(Touch* touch) override;
   void onTouchEnded(Touch* touch) override;
   void onTouchCancelled(Touch* touch) override;
+  // A press in progress is dropped (no event) when the button leaves.
+  void onExit() override;
 
  protected:
   void needsLayout() override;

@@ -108,6 +108,7 @@ class TableView : public ScrollView {
   void onTouchMoved(Touch* touch) override;
   void onTouchEnded(Touch* touch) override;
   void onTouchCancelled(Touch* touch) override;
+  void onExit() override;
 
  protected:
   TableView() = default;
