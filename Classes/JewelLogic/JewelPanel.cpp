@@ -1,0 +1,3 @@
+#include "JewelPanel.h"
+
+TRefCountPtr<CJewelPanel> gJewelPanelForBullet;
