@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "GameApplication.h"
 #include "demo_art.h"
 #include "demo_scene.h"
 #include "engine/audio_engine.h"
@@ -31,7 +32,8 @@ namespace {
 struct Services {
   HostOverlay overlay;
   std::unique_ptr<JavaHost> java;
-  SdlAudioEngine* audio = nullptr;  // owned by AudioEngine
+  std::unique_ptr<CGameApplication> game;  // null while the demo runs
+  SdlAudioEngine* audio = nullptr;         // owned by AudioEngine
   int answers = 0, positives = 0;
 
   void start(SdlRenderer& r, const RunOptions& o) {
@@ -50,11 +52,17 @@ struct Services {
       }
       overlay.showToast(positive ? "You answered: positive" : "You answered: negative");
     });
+    if (!o.demo) {
+      game = std::make_unique<CGameApplication>();
+      game->applicationDidFinishLaunching();
+      return;
+    }
     demo::DemoOptions d;
     if (!o.soundDir.empty() && demo::writeDemoSounds(o.soundDir)) d.soundFolder = o.soundDir;
     demo::startDemo(d);
   }
   void stop() {
+    game.reset();
     Director::instance().reset();
     java.reset();
     AudioEngine::setInstance(nullptr);
@@ -101,7 +109,12 @@ int runWindow(const RunOptions& o) {
     }
   });
   app.setVisibilityHook([&](bool visible) {
-    if (visible) {
+    if (s.game) {
+      if (visible)
+        s.game->applicationWillEnterForeground();
+      else
+        s.game->applicationDidEnterBackground();
+    } else if (visible) {
       Director::instance().startAnimation();
       AudioEngine::instance().resumeBackgroundMusic();
     } else {

@@ -14,6 +14,7 @@ struct RunOptions {
   std::string pictureDir;  // headless pictures
   std::string screenshot;  // window: PNG of the last frame when `frames` is set
   std::string soundDir;    // where the demo's generated sounds go
+  bool demo = false;       // the engine demo instead of the game
 };
 
 constexpr uint64_t kDefaultHeadlessFrames = 14 * 60;

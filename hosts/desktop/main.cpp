@@ -14,7 +14,8 @@ void usage() {
       "usage: borrels [options]\n"
       "  (none)          a window where a display exists (DISPLAY or WAYLAND_DISPLAY), else "
       "headless\n"
-      "  --headless      no window: run the demo with a fixed frame time, write pictures, end\n"
+      "  --headless      no window: run with a fixed frame time, write pictures, end\n"
+      "  --demo          run the engine demo instead of the game\n"
       "  --window        insist on a window (fails without a display)\n"
       "  --frames N      stop after N frames (headless default: %llu)\n"
       "  --out DIR       headless pictures folder (default: %s)\n"
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--headless") {
       headless = true;
+    } else if (a == "--demo") {
+      o.demo = true;
     } else if (a == "--window") {
       window = true;
     } else if (a == "--frames") {
