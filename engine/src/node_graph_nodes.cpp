@@ -231,7 +231,10 @@ RefPtr<Node> buildScrollView(BuildContext& ctx, const json& obj, const Size& par
   v->setClippingToBounds(ctx.getBool(obj, "clipping", true));
   // "size" (a common property) is the scrolled content's size; the offset
   // needs it, so it is applied here too.
-  if (ctx.has(obj, "size")) v->setContentSize(ctx.getNodeSize(obj, parentSize, Size()));
+  if (ctx.has(obj, "size"))
+    v->setContentSize(ctx.getNodeSize(obj, parentSize, Size()));
+  else if (v->getContentSize() == Size())
+    v->setContentSize(view);
   if (ctx.has(obj, "contentOffset")) v->setContentOffset(ctx.getVec2(obj, "contentOffset", Vec2()));
   applyTouch(ctx, obj, v);
   return RefPtr<Node>(v);

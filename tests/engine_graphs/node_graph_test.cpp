@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -470,6 +472,40 @@ TEST_F(NodeGraphTest, RootAloneKeepsItsManagerReachable) {
   EXPECT_EQ(m->getRunningSequenceName(), "s");
   EXPECT_EQ(m->getRootNode(), root);
   EXPECT_EQ(NodeGraphReader::loadRoot("none.ccbi"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every complete file (a JSON block with a "root") in the format document
+// must load; its pictures do not exist here, which is only warned about.
+TEST_F(NodeGraphTest, TheFormatDocumentsExamplesLoad) {
+  std::ifstream in(std::string(BORRELS_SOURCE_DIR) + "/docs/node-graph-format.md");
+  ASSERT_TRUE(in.good());
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string doc = ss.str();
+  int files = 0;
+  for (size_t at = doc.find("```json\n"); at != std::string::npos;
+       at = doc.find("```json\n", at + 1)) {
+    size_t start = at + 8;
+    size_t end = doc.find("```", start);
+    ASSERT_NE(end, std::string::npos);
+    std::string block = doc.substr(start, end - start);
+    if (block.find("\"root\"") == std::string::npos) continue;
+    ++files;
+    std::vector<std::string> errors;
+    LogSink old = setLogSink([&](LogLevel level, const std::string& line) {
+      // Missing art is logged as errors by the caches; only the reader's own count.
+      if (level == LogLevel::Error && line.rfind("node graph '", 0) == 0) errors.push_back(line);
+    });
+    NodeGraphResult r = NodeGraphReader().readFromString(block, "example.ccbi");
+    setLogSink(old);
+    EXPECT_TRUE(r) << block;
+    EXPECT_TRUE(errors.empty()) << errors.front();
+  }
+  EXPECT_GE(files, 3);
 }
 
 }  // namespace
