@@ -171,13 +171,17 @@ int runHeadless(const RunOptions& o) {
   bool sceneShot = false, midShot = false;
   int toastShots = 0, dialogShots = 0;
   for (uint64_t f = 0; f < total && !d.isEnded(); ++f) {
-    // A person's script: tap the big jewel, open the dialog, answer it.
+    // A person's script for the demo: tap the big jewel, open the dialog, answer it.
     float t = f * dt;
-    if (f == static_cast<uint64_t>(1.5f / dt)) host.tap(Vec2(320, 480));
-    if (f == static_cast<uint64_t>(6.0f / dt))
-      host.tap(Vec2(demo::kDialogButtonX, demo::kDialogButtonY));
-    if (f == static_cast<uint64_t>(7.0f / dt) && s.overlay.isDialogOpen())
-      tapOverlay(centre(s.overlay.positiveButton()));
+    if (o.demo) {
+      if (f == static_cast<uint64_t>(1.5f / dt)) {
+        host.tap(Vec2(320, 480));
+      } else if (f == static_cast<uint64_t>(6.0f / dt)) {
+        host.tap(Vec2(demo::kDialogButtonX, demo::kDialogButtonY));
+      } else if (f == static_cast<uint64_t>(7.0f / dt) && s.overlay.isDialogOpen()) {
+        tapOverlay(centre(s.overlay.positiveButton()));
+      }
+    }
 
     host.runFrame();
     s.overlay.update(dt);
@@ -211,15 +215,21 @@ int runHeadless(const RunOptions& o) {
 
   const demo::DemoStats& st = demo::stats();
   std::printf(
-      "Borrels headless demo: %llu frames at a fixed 1/60 s (%.1f s of game time) in %.1f s\n",
-      static_cast<unsigned long long>(host.frames()), host.elapsed(), secs);
-  std::string names;
-  for (const auto& n : st.transitionNames) names += (names.empty() ? "" : ", ") + n;
-  std::printf("  scenes made: %d, transitions: %d (%s)\n", st.scenes, st.transitions,
-              names.c_str());
-  std::printf(
-      "  taps: %d, dialog answers: %d (%d positive), sound: %s\n", st.taps, s.answers, s.positives,
-      s.audio && s.audio->hasDevice() ? "SDL_mixer on the dummy driver" : "silent (no device)");
+      "Borrels headless %s: %llu frames at a fixed 1/60 s (%.1f s of game time) in %.1f s\n",
+      o.demo ? "demo" : "game", static_cast<unsigned long long>(host.frames()), host.elapsed(),
+      secs);
+  if (o.demo) {
+    std::string names;
+    for (const auto& n : st.transitionNames) names += (names.empty() ? "" : ", ") + n;
+    std::printf("  scenes made: %d, transitions: %d (%s)\n", st.scenes, st.transitions,
+                names.c_str());
+    std::printf("  taps: %d, dialog answers: %d (%d positive)\n", st.taps, s.answers, s.positives);
+  } else {
+    Scene* running = d.getRunningScene();
+    std::printf("  running scene: %s\n", running ? running->typeName() : "none (ended)");
+  }
+  std::printf("  sound: %s\n", s.audio && s.audio->hasDevice() ? "SDL_mixer on the dummy driver"
+                                                               : "silent (no device)");
   std::printf("  pictures (%zu) in %s:\n", pictures.size(), o.pictureDir.c_str());
   for (const auto& p : pictures) std::printf("    %s\n", p.c_str());
   s.stop();
