@@ -10,10 +10,10 @@
 // one (left, and the back key) ..._OnNegative; both get a null JNIEnv and
 // jclass, which the game's handlers do not use.
 //
-// The two callbacks are defined by the game library. Until it provides them
-// the host carries weak definitions that only log; the game's strong
-// definitions replace them at link time when their object file is linked in
-// (it is, as long as it also holds the bridge functions the game calls).
+// The two callbacks are defined by the game library (Classes/JavaBridge.cpp).
+// The host carries weak definitions that only log, so it and its tests link
+// without the game; borrels links the whole game library, so the game's
+// strong definitions replace them.
 //
 // Lifetimes: the JavaHost borrows the overlay, installs its bridge as the
 // current one and removes it when it goes away.
