@@ -3,6 +3,8 @@
 // table instances, fixture effect graphs, and a recorder of notifications.
 #pragma once
 
+#include <filesystem>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,14 +52,22 @@ struct Posted {
   float value;
 };
 
+// Fixture files live in a per-process folder under the system temp dir,
+// removed when the test program ends.
 inline std::string ScratchDir() {
-  static std::string dir = [] {
-    std::string d = "battle_fixture_" + std::to_string(getpid());
-    std::string cmd = "mkdir -p " + d;
-    if (std::system(cmd.c_str()) != 0) return std::string(".");
-    return d;
-  }();
-  return dir;
+  struct Dir {
+    std::filesystem::path path;
+    Dir() {
+      path = std::filesystem::temp_directory_path() / ("borrels_battle_fixture_" + std::to_string(getpid()));
+      std::filesystem::create_directories(path);
+    }
+    ~Dir() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static Dir dir;
+  return dir.path.string();
 }
 
 inline void WriteFile(const std::string& path, const std::string& text) {
@@ -88,10 +98,8 @@ class BattleTest : public testsupport::EngineTest {
     EngineTest::SetUp();
     registry = CSceneObjectManager::CreateInstance();
     engine::FileUtils::instance().setSearchPaths({engine::FileUtils::instance().resourceRoot()});
-    std::string dir = ScratchDir();
-    char cwd[4096];
-    std::string abs = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + dir;
-    engine::FileUtils::instance().addSearchPath(abs);
+    std::string dir = ScratchDir();  // absolute
+    engine::FileUtils::instance().addSearchPath(dir);
     WriteFile(dir + "/fx_seq.json", R"({"format":"node-graph","version":1,"root":{"type":"Node"},)"
                                     R"("sequences":[{"name":"burst","duration":0.2}]})");
     WriteFile(dir + "/fx_plain.json",
