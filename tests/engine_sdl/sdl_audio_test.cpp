@@ -125,6 +125,18 @@ TEST_F(AudioTest, MusicLoopsPausesResumesAndStops) {
   EXPECT_FALSE(Mix_PlayingMusic());
 }
 
+// A real MP3 (made with lame, committed as data): the game's sounds are MP3.
+TEST_F(AudioTest, RealMp3PlaysAsMusicAndAsEffect) {
+  const std::string mp3 = std::string(BORRELS_TEST_DATA) + "/tone.mp3";
+  testsupport::LogCapture log;
+  EXPECT_NE(audio->playEffect(mp3), 0u);
+  EXPECT_EQ(audio->playingEffects(), 1);
+  audio->playBackgroundMusic(mp3, false);
+  EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+  EXPECT_TRUE(Mix_PlayingMusic());
+  EXPECT_EQ(linesNaming(log, "tone.mp3"), 0) << "no load failure expected";
+}
+
 TEST_F(AudioTest, MissingAndBrokenFilesAreLoggedOnceAndIgnored) {
   testsupport::LogCapture log;
   for (int i = 0; i < 3; ++i) {
