@@ -1,8 +1,8 @@
 // Node-graph reader on arbitrary text: must never crash, never allocate
 // without bound, and whatever it builds must survive running every timeline
-// it has. A few files that inputs may name (nested graphs, a picture, a sheet,
-// a particle file, one graph that includes itself) are written to a scratch
-// folder that is the only search path.
+// it has, and leave no object behind. A few files that inputs may name (nested graphs, a picture, a
+// sheet, a particle file, one graph that includes itself) are written to a scratch folder that is
+// the only search path.
 #include <unistd.h>
 
 #include <cstddef>
@@ -87,5 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::AutoreleasePool::current().clear();
   engine::SpriteFrameCache::instance().removeUnusedSpriteFrames();
   engine::TextureCache::instance().removeUnusedTextures();
+  // Every node, manager, frame and texture the input made must be gone now
+  // (a reference cycle between a root and its manager would show here).
+  if (engine::Ref::liveCount() != 0) __builtin_trap();
   return 0;
 }
