@@ -59,9 +59,12 @@ unsigned gArrival = 0;
 void Node::insertChild(Node* child, int z) {
   child->zOrder_ = z;
   child->arrival_ = ++gArrival;
-  children_.push_back(child);
-  reorderDirty_ = true;
+  // The newest child goes after every child of its z-order: insert in place
+  // instead of re-sorting (graphs add thousands of children in order).
   sortChildrenIfNeeded();
+  auto pos = std::upper_bound(children_.begin(), children_.end(), z,
+                              [](int zz, const Node* n) { return zz < n->zOrder_; });
+  children_.insert(pos, child);
 }
 
 void Node::sortChildrenIfNeeded() {
