@@ -16,15 +16,7 @@
 #include "engine/ref.h"
 #include "engine/sprite_frame_cache.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "engine/png_writer.h"
 
 namespace {
 
@@ -104,7 +96,7 @@ struct Setup {
               .string();
     std::filesystem::create_directories(dir);
     std::vector<uint8_t> px(64 * 64 * 4, 200);
-    stbi_write_png((dir + "/bench.png").c_str(), 64, 64, 4, px.data(), 64 * 4);
+    engine::writePng(dir + "/bench.png", px.data(), 64, 64);
     std::ofstream(dir + "/bench.plist") << sheetPlist();
     json = graphJson();
     std::ofstream(dir + "/bench.ccbi") << json;

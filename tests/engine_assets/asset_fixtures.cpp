@@ -11,58 +11,15 @@
 #include "engine/sprite_frame_cache.h"
 #include "engine/texture_cache.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "engine/png_writer.h"
 
 namespace fs = std::filesystem;
 
 namespace assets_test {
 
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  path_ = (fs::temp_directory_path() /
-           ("engine_assets_" + std::to_string(::getpid()) + "_" + std::to_string(counter++)))
-              .string();
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-std::string TempDir::write(const std::string& name, const std::string& text) const {
-  return write(name, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-std::string TempDir::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-  std::string full = file(name);
-  fs::create_directories(fs::path(full).parent_path());
-  std::ofstream out(full, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return full;
-}
-
 std::vector<uint8_t> encodePng(int width, int height, int channels,
                                const std::vector<uint8_t>& pixels) {
-  std::vector<uint8_t> out;
-  stbi_write_png_to_func(
-      [](void* ctx, void* data, int size) {
-        auto* v = static_cast<std::vector<uint8_t>*>(ctx);
-        auto* p = static_cast<uint8_t*>(data);
-        v->insert(v->end(), p, p + size);
-      },
-      &out, width, height, channels, pixels.data(), width * channels);
-  return out;
+  return engine::encodePng(pixels.data(), width, height, channels);
 }
 
 std::vector<uint8_t> gradientRgba(int width, int height) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,19 +14,10 @@
 
 namespace assets_test {
 
-// A fresh folder under the system temp dir, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  // Writes `text` to path()/name (creating subfolders) and returns the full path.
-  std::string write(const std::string& name, const std::string& text) const;
-  std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const;
 
- private:
-  std::string path_;
+class TempDir : public testsupport::TempDir {
+ public:
+  TempDir() : testsupport::TempDir("engine_assets") {}
 };
 
 // PNG bytes of a width x height picture with `channels` (1-4) per pixel.

@@ -14,59 +14,16 @@
 #include "engine/sprite_frame_cache.h"
 #include "engine/texture_cache.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "engine/png_writer.h"
 
 namespace fs = std::filesystem;
 
 namespace graphs_test {
 
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  path_ = (fs::temp_directory_path() /
-           ("engine_graphs_" + std::to_string(::getpid()) + "_" + std::to_string(counter++)))
-              .string();
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-std::string TempDir::write(const std::string& name, const std::string& text) const {
-  return write(name, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-std::string TempDir::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-  std::string full = file(name);
-  fs::create_directories(fs::path(full).parent_path());
-  std::ofstream out(full, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return full;
-}
-
 std::vector<uint8_t> solidPng(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   std::vector<uint8_t> px;
   for (int i = 0; i < width * height; ++i) px.insert(px.end(), {r, g, b, a});
-  std::vector<uint8_t> out;
-  stbi_write_png_to_func(
-      [](void* ctx, void* data, int size) {
-        auto* v = static_cast<std::vector<uint8_t>*>(ctx);
-        auto* p = static_cast<uint8_t*>(data);
-        v->insert(v->end(), p, p + size);
-      },
-      &out, width, height, 4, px.data(), width * 4);
-  return out;
+  return engine::encodePng(px.data(), width, height, 4);
 }
 
 std::string plistDict(const std::map<std::string, std::string>& values) {

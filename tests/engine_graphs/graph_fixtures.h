@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,18 +20,9 @@
 
 namespace graphs_test {
 
-class TempDir {
+class TempDir : public testsupport::TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  // Writes path()/name (creating folders); returns the full path.
-  std::string write(const std::string& name, const std::string& text) const;
-  std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-
- private:
-  std::string path_;
+  TempDir() : testsupport::TempDir("engine_graphs") {}
 };
 
 // PNG bytes of a solid RGBA picture.

@@ -9,14 +9,6 @@
 #include "engine/texture_cache.h"
 #include "text_cache.h"
 
-// Static so a test that links its own copy of the writer does not clash.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace engine {
 
@@ -388,15 +380,6 @@ bool SdlRenderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height
   }
   width = all.w;
   height = all.h;
-  return true;
-}
-
-bool writePng(const std::string& path, const uint8_t* rgba, int width, int height) {
-  if (!rgba || width <= 0 || height <= 0 ||
-      !stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4)) {
-    ENGINE_LOGE("writePng: cannot write %s", path.c_str());
-    return false;
-  }
   return true;
 }
 

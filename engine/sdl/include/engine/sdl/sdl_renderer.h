@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/png_writer.h"
 #include "engine/renderer.h"
 
 namespace engine {
@@ -131,7 +132,5 @@ class SdlRenderer : public Renderer {
   friend class TextCache;
 };
 
-// Writes RGBA8 rows (top to bottom) as a PNG; false (logged) on failure.
-bool writePng(const std::string& path, const uint8_t* rgba, int width, int height);
 
 }  // namespace engine
