@@ -1,7 +1,6 @@
-// Shared set-up for the progress tests: small story, item, equipment, skill
-// and drop tables written by the test and loaded into the game's own table
-// instances, a fresh settings store in a scratch folder per test, and the
-// configuration and stage service the record and attributes read.
+// Shared set-up for the progress tests: the fixture tables, a fresh settings
+// store in a scratch folder per test, and the configuration and stage service
+// the record and attributes read.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,127 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "GameTables.h"
 #include "GlobalConfig.h"
+#include "PlayerAttrib.h"
+#include "PlayerEntity.h"
 #include "StageService.h"
 #include "engine/settings_store.h"
+#include "progress_tables.h"
 
 namespace progresstest {
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
-
-// Per-process folder under the system temp dir, removed when the program ends.
-inline const std::filesystem::path& ScratchRoot() {
-  struct Dir {
-    std::filesystem::path path;
-    Dir() {
-      path =
-          std::filesystem::temp_directory_path() / ("borrels_progress_" + std::to_string(getpid()));
-      std::filesystem::create_directories(path);
-    }
-    ~Dir() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  };
-  static Dir dir;
-  return dir.path;
-}
-
-// Rows are tab-separated lines, padded with empty cells to the schema's
-// width; a header line is added and CR LF line ends used.
-inline void LoadTable(CFSDExcelTable* table, const std::string& name,
-                      const std::vector<std::string>& rows) {
-  auto pad = [table](std::string r) {
-    int cells = 1;
-    for (char c : r) cells += c == '\t';
-    for (; cells < table->GetFieldCount(); ++cells) r += "\t";
-    return r;
-  };
-  std::string text = pad("header") + "\r\n";
-  for (const auto& r : rows) text += pad(r) + "\r\n";
-  std::string path = (ScratchRoot() / name).string();
-  WriteFile(path, text);
-  table->Reset();
-  bool bin = CExcelTableMng::m_bReadBinFile;
-  CExcelTableMng::m_bReadBinFile = false;
-  bool ok = table->ReadExcelTable(path.c_str(), 1, -1);
-  CExcelTableMng::m_bReadBinFile = bin;
-  EXPECT_TRUE(ok) << name;
-}
-
-// A stage-table row: ID, chapter, name text, open and close dialog ranges,
-// NPC, coins, skill, equipment, drop box.
-inline std::string StageRow(int id, int chapter, int name, int o1, int o2, int c1, int c2, int npc,
-                            int coin, int skill, int equip, int box) {
-  std::string s = std::to_string(id) + "\t" + std::to_string(chapter) + "\t" +
-                  std::to_string(name) + "\t\t0\t" + std::to_string(o1) + "\t" +
-                  std::to_string(o2) + "\t" + std::to_string(c1) + "\t" + std::to_string(c2) +
-                  "\t0\t" + std::to_string(npc);
-  for (int i = 11; i <= 17; ++i) s += "\t0";
-  s += "\t" + std::to_string(coin) + "\t" + std::to_string(skill) + "\t" + std::to_string(equip) +
-       "\t" + std::to_string(box) + "\t0";
-  return s;
-}
-
-// The fixture story: chapter 1 with stages 110, 120, 130; chapter 2 with
-// 210, 220; chapter 3 with 310. Each stage at difficulties s, s+1, s+2.
-inline void LoadStoryTables() {
-  LoadTable(GetChapterTable(), "ChapterInfo.txt",
-            {"1\t1001\tc1.png\t0", "2\t1002\tc2.png\t0", "3\t4294967295\tc3.png\t0"});
-  LoadTable(GetChapterListTable(), "ChapterList.txt",
-            {"1\t3\t110\t120\t130", "2\t2\t210\t220", "3\t1\t310"});
-  std::vector<std::string> stages;
-  for (int s : {110, 120, 130, 210, 220, 310})
-    for (int d = 0; d < 3; ++d)
-      stages.push_back(StageRow(s + d, s / 100, 1100 + s / 10, s == 110 ? 3 : 0, 5, 6, 5, s + d,
-                                100 * (d + 1), d == 2 ? -1 : 7, d + 1, 2));
-  stages.push_back(StageRow(900, -1, 1900, 0, 0, 0, 0, 900, 0, 0, 0, 0));
-  LoadTable(GetStageInfoTable(), "StageInfo.txt", stages);
-  LoadTable(GetNPCTable(), "NPCInfo.txt",
-            {"110\t0\t1411\tscene/NpcSlime.ccbi\t100\t5\t51", "111\t0\t1411\tscene/NpcBig.ccbi"});
-  LoadTable(GetDialogInfoTable(), "DialogInfo.txt", {"3\t1\t110\t5003", "4\t0\t1\t5004"});
-  LoadTable(GetTxtInfoTable(), "TxtInfo.txt",
-            {"20\tBorrel", "1001\tThe Meadow", "1002\tThe Caves", "1111\tFirst Steps",
-             "1501\tHourglass", "1551\tSlows the monster", "1601\tSword", "1651\tSharp"});
-}
-
-// Items 101-103 story (103 revives), 104-105 endless, 106 challenge, 107 none;
-// equipment 1-2 weapons, 3 armour (own dress), 4-5 helmets (own heads).
-inline void LoadItemTables() {
-  LoadTable(GetItemInfoTable(), "ItemInfo.txt",
-            {"101\t1501\t1\t1551\titem_101.png\t1\t-1\t150",
-             "102\t1502\t1\t1552\titem_102.png\t2\t-1\t120",
-             "104\t1504\t2\t1554\titem_104.png\t-1\t-1\t200",
-             "103\t1503\t1\t1553\titem_103.png\t-1\t15\t300",
-             "105\t1505\t2\t1555\titem_105.png\t-1\t16\t180",
-             "106\t1506\t3\t1556\titem_106.png\t-1\t-1\t250", "107\t1507\t0\t1557\t\t\t\t10"});
-  LoadTable(
-      GetEquipInfoTable(), "EquipInfo.txt",
-      {"1\t0\t1601\t1\t1651\tequip_1.png\t\t\t\t\t0\t0\t4\t300",
-       "2\t0\t1602\t1\t1652\tequip_2.png\t\t\t\t\t0\t0\t8\t800",
-       "3\t0\t1603\t2\t1653\tequip_3.png\t\t\t\tdress_chain.png\t90\t0\t0\t900",
-       "4\t0\t1604\t3\t1654\tequip_4.png\thead_hood.png\thead_hood_a.png\thead_hood_h.png\t\t0"
-       "\t20\t0\t250",
-       "5\t0\t1605\t3\t1655\tequip_5.png\t\t\t\t\t5\t40\t2\t700"});
-}
-
-// Skills: ID, group, level. 1 (g1 l1), 5 (g2 l1), 6 (g2 l1), 7 (g2 l2),
-// 8 (g3 l1), 9 (g4 l1), 10 (g2 l3), 11 (g5 l1), 12 (g3 l2).
-inline void LoadSkillTable() {
-  std::vector<std::string> rows;
-  const int skills[][3] = {{1, 1, 1}, {5, 2, 1},  {6, 2, 1},  {7, 2, 2}, {8, 3, 1},
-                           {9, 4, 1}, {10, 2, 3}, {11, 5, 1}, {12, 3, 2}};
-  for (const auto& s : skills)
-    rows.push_back(std::to_string(s[0]) + "\t0\t-1\t-1\t" + std::to_string(s[1]) + "\t" +
-                   std::to_string(s[2]) + "\t0\t0");
-  LoadTable(GetSkillTable(), "SkillTable.txt", rows);
-}
 
 // A fresh store per test, the configuration and the stage service.
 class ProgressTest : public ::testing::Test {
@@ -144,10 +30,21 @@ class ProgressTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     storePath_ = (dir_ / "settings.sqlite").string();
     engine::SettingsStore::resetForTesting(storePath_);
-    LoadStoryTables();
-    LoadItemTables();
-    LoadSkillTable();
+    EXPECT_TRUE(LoadFixtureTables()) << "fixture tables";
     config_ = std::make_unique<CGlobalConfig>();
+    ResetConfig();
+    stage_ = std::make_unique<CStageService>();
+  }
+  void TearDown() override {
+    EXPECT_EQ(std::vector<std::string>{}, LoadFailures()) << "tables loaded by the test";
+    stage_.reset();
+    config_.reset();
+    engine::SettingsStore::resetForTesting();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // The configuration's values as the script would give them.
+  void ResetConfig() {
     config_->setPlayerHp(300);
     config_->setPlayerMaxMp(100);
     config_->setPlayerAttack(20);
@@ -158,14 +55,6 @@ class ProgressTest : public ::testing::Test {
     config_->setPlayerNormalHeadRes("head_default.png");
     config_->setPlayerAttackHeadRes("head_default_a.png");
     config_->setPlayerBeHitHeadRes("head_default_h.png");
-    stage_ = std::make_unique<CStageService>();
-  }
-  void TearDown() override {
-    stage_.reset();
-    config_.reset();
-    engine::SettingsStore::resetForTesting();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   engine::SettingsStore& store() { return engine::SettingsStore::instance(); }
   // Closes and reopens the store file, as a restart would.
@@ -175,6 +64,56 @@ class ProgressTest : public ::testing::Test {
   std::string storePath_;
   std::unique_ptr<CGlobalConfig> config_;
   std::unique_ptr<CStageService> stage_;
+};
+
+// Adds the stored record and the player attributes, made as the launch makes
+// them: the record first (writing a first record), then g_playerAttribute.
+class PlayerTest : public ProgressTest {
+ protected:
+  void SetUp() override {
+    ProgressTest::SetUp();
+    entity_ = std::make_unique<CPlayerEntity>();
+    Launch();
+  }
+  void TearDown() override {
+    DropAttrib();
+    entity_.reset();
+    ProgressTest::TearDown();
+  }
+  void Launch() {
+    entity_->init();
+    attrib_ = new CPlayerAttrib;
+    g_playerAttribute = attrib_;
+    attrib_->init(config_.get());
+  }
+  // A restart: the attributes and configuration go, the store file is
+  // closed and reopened, and the launch runs again.
+  void Relaunch() {
+    DropAttrib();
+    ReopenStore();
+    ResetConfig();
+    Launch();
+  }
+  void DropAttrib() {
+    delete attrib_;
+    attrib_ = nullptr;
+    g_playerAttribute = nullptr;
+  }
+  // Sets the stage service's choice as the selection screens do.
+  void Choose(int chapter, int stage, int difficulty) {
+    stage_->m_eMode = ITEM_MODE_STORY;
+    stage_->m_nChapterID = chapter;
+    stage_->m_nStageID = stage;
+    stage_->m_nDifficulty = difficulty;
+    stage_->m_nStageInfoID = stage + difficulty - 1;
+  }
+  void Win(int chapter, int stage, int difficulty) {
+    Choose(chapter, stage, difficulty);
+    entity_->gameSuccessUpdatePlayerInfo();
+  }
+
+  std::unique_ptr<CPlayerEntity> entity_;
+  CPlayerAttrib* attrib_ = nullptr;
 };
 
 }  // namespace progresstest
