@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Battle.h"
 #include "GameTables.h"
 #include "GlobalConfig.h"
 #include "MyLayerBase.h"
@@ -69,8 +70,23 @@ engine::Scene* CreatePlaceholderScene() {
 
 // ---------------------------------------------------------------- service hooks
 
+namespace {
+
+// The hooks of the services this build has. Each service is a singleton that
+// the application owns from its create to its destroy hook.
+void FillServiceHooks(CGameServices::SHook* hooks) {
+  hooks[CGameServices::eBattle] = {[] {
+                                     if (!CSingleton<CBattle>::g_pSingleton) new CBattle();
+                                   },
+                                   [] { delete CSingleton<CBattle>::g_pSingleton; }};
+}
+
+}  // namespace
+
 CGameServices::SHook& CGameServices::Hook(ESlot slot) {
   static SHook hooks[eSlotCount];
+  static const bool filled = (FillServiceHooks(hooks), true);
+  (void)filled;
   return hooks[slot];
 }
 

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "Bullet.h"
+#include "EffectObject.h"
+#include "GameApplication.h"
+#include "PlayerAttrib.h"
+#include "engine/layer.h"
 #include "engine/log.h"
 
 CCharacter::CCharacter() = default;
@@ -65,4 +70,32 @@ void CCharacter::SetReboundAttackData(CReboundAttackData* data) {
   if (data == m_pRebound) return;
   delete m_pRebound;
   m_pRebound = data;
+}
+
+void CCharacter::ShowBufferEffect(const TRefCountPtr<CSkillBuffer>& buffer) {
+  if (!buffer) return;
+  TRefCountPtr<CEffectObject> effect = buffer->GetActiveEffect();
+  if (!effect) return;
+  engine::Node* layer = g_playerAttribute ? g_playerAttribute->m_pBattleLayer : nullptr;
+  if (!layer) return;  // no battle screen to show it on
+  engine::Vec2 world;
+  bool placed = IsReboundBuffer(buffer->m_nID) && GetBulletHitPoint(world);
+  if (effect->getParent()) effect->removeFromParentAndCleanup(false);
+  if (placed) effect->setPosition(layer->convertToNodeSpace(world));
+  effect->Play();
+  layer->addChild(effect.get());
+}
+
+void CCharacter::HideBufferEffect(const TRefCountPtr<CSkillBuffer>& buffer) {
+  if (!buffer) return;
+  TRefCountPtr<CEffectObject> effect = buffer->GetActiveEffect();
+  if (!effect || !effect->getParent()) return;
+  if (IsReboundBuffer(buffer->m_nID)) {
+    effect->removeFromParent();
+    return;
+  }
+  // Other effects end with their own animation; the projectile layer takes
+  // them off once they have, so finished effects do not pile up on the screen.
+  if (CBulletManager* bullets = CSingleton<CBulletManager>::g_pSingleton)
+    bullets->AddEffectObject(effect);
 }

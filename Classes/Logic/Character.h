@@ -46,4 +46,14 @@ class CCharacter : public CSkillTarget {
   CReboundAttackData* m_pRebound = nullptr;  // owned
   float m_fMPGain = 0;
   float m_fAttackGain = 0;
+
+  // The rebound buffers, whose effects sit at the character.
+  static bool IsReboundBuffer(int bufferID) { return bufferID >= 126 && bufferID <= 130; }
+
+ protected:
+  // The player's and the NPC's buffer reports: the effect is played on the
+  // battle screen (rebound effects at the hit point) and taken off when the
+  // buffer dies.
+  void ShowBufferEffect(const TRefCountPtr<CSkillBuffer>& buffer);
+  void HideBufferEffect(const TRefCountPtr<CSkillBuffer>& buffer);
 };
