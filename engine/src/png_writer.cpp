@@ -9,6 +9,7 @@
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
 #endif
 #include <stb_image_write.h>
 #if defined(__GNUC__)
