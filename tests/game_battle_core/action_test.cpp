@@ -233,28 +233,17 @@ TEST_F(Actions, DestroyJewelWithoutABoardDoesNothing) {
   EXPECT_TRUE(posted.empty());
 }
 
-// A stand-in for the board, only as far as the battle logic reaches into it.
+// The real board without a script: 8 x 8 cells of 10 points, jewels placed by hand.
 class TestBoard : public CJewelPanel {
  public:
-  TRefCountPtr<CJewel>& GetJewel(uint32_t crid) override {
-    for (auto& j : jewels)
-      if (j->m_dwCRID == crid) return j;
-    return none;
+  TestBoard() {
+    m_nXCount = m_nYCount = 8;
+    m_fCellSize = 10;
+    m_pJewels.resize(64);
   }
-  void ConvertPointToCellCoord(const engine::Vec2& p, int* x, int* y) override {
-    if (x) *x = static_cast<int>(p.x / 10);
-    if (y) *y = static_cast<int>(p.y / 10);
+  void Place(CJewel* j, int x, int y) {
+    m_pJewels[x * m_nYCount + y] = TRefCountPtr<CJewel>::Attach(j);
   }
-  uint32_t GetRandomBoomJewel(int mx, int my) override {
-    margins.push_back({mx, my});
-    return jewels.empty() ? kInvalidCRID : jewels.back()->m_dwCRID;
-  }
-  ~TestBoard() override {
-    for (auto* d : m_vecDestroyJewelData) delete d;
-  }
-  std::vector<TRefCountPtr<CJewel>> jewels;
-  TRefCountPtr<CJewel> none;
-  std::vector<std::pair<int, int>> margins;
 };
 
 TEST_F(Actions, DestroyJewelLeavesARecordAtTheJewelsCellAndPostsThePattern) {
@@ -262,7 +251,7 @@ TEST_F(Actions, DestroyJewelLeavesARecordAtTheJewelsCellAndPostsThePattern) {
   gJewelPanelForBullet = TRefCountPtr<CJewelPanel>::Attach(board);
   auto* jewel = new CJewel();
   jewel->setPosition(35, 62);
-  board->jewels.push_back(TRefCountPtr<CJewel>::Attach(jewel));
+  board->Place(jewel, 3, 6);
   TRefCountPtr<CBufferAction> a = Make(4);
   Record();
   a->Exec(jewel->m_dwCRID, 1);

@@ -100,33 +100,54 @@ TEST_F(Bullets, ABulletAlreadyOnItsTargetLandsAtTheNextUpdate) {
   EXPECT_EQ(CBullet::STATE_IDLE, b->m_nState);
 }
 
+// The real board without a script: 3 x 3 jewels placed by hand, none idle
+// until a test says so.
 class TestBoard : public CJewelPanel {
  public:
-  TRefCountPtr<CJewel>& GetJewel(uint32_t) override { return none; }
-  void ConvertPointToCellCoord(const engine::Vec2&, int*, int*) override {}
-  uint32_t GetRandomBoomJewel(int mx, int my) override {
-    margins.push_back({mx, my});
-    return answer;
+  TestBoard() {
+    m_nXCount = m_nYCount = 3;
+    m_pJewels.resize(9);
+    for (auto& j : m_pJewels) j = TRefCountPtr<CJewel>::Attach(new CJewel());
   }
-  TRefCountPtr<CJewel> none;
-  uint32_t answer = kInvalidCRID;
-  std::vector<std::pair<int, int>> margins;
+  // Only the jewel at (x, y) idle; its CRID.
+  uint32_t OnlyIdle(int x, int y) {
+    for (auto& j : m_pJewels) j->ChangeToState(CJewel::STATE_FALLING, 0);
+    CJewel* j = m_pJewels[x * 3 + y].get();
+    j->ChangeToState(CJewel::STATE_IDLE, 0);
+    return j->m_dwCRID;
+  }
 };
 
 TEST_F(Bullets, BoardBulletsAskForAJewelWithTheirMargins) {
   MakeLayer();
   auto* board = new TestBoard();
   gJewelPanelForBullet = TRefCountPtr<CJewelPanel>::Attach(board);
-  board->answer = 77;
-  for (int id : {3, 116, 203}) {
-    TRefCountPtr<CBullet> b = layer->FireBullet(id, 1, engine::Vec2(), 2);
-    EXPECT_EQ(77u, b->m_dwTargetCRID) << id;
+  // Bullet 3 keeps one cell from every edge, 116 one row from the top and
+  // bottom, 203 none: a lone idle jewel at the centre, the left edge and a
+  // corner tells them apart.
+  struct Case {
+    int x, y;
+    bool hit3, hit116, hit203;
+  } cases[] = {{1, 1, true, true, true}, {0, 1, false, true, true}, {0, 0, false, false, true}};
+  for (const auto& c : cases) {
+    uint32_t idle = board->OnlyIdle(c.x, c.y);
+    const std::pair<int, bool> shots[] = {{3, c.hit3}, {116, c.hit116}, {203, c.hit203}};
+    for (const auto& shot : shots) {
+      testsupport::LogCapture log;
+      TRefCountPtr<CBullet> b = layer->FireBullet(shot.first, 1, engine::Vec2(), 2);
+      if (shot.second) {
+        EXPECT_EQ(idle, b->m_dwTargetCRID) << shot.first << " at " << c.x << ", " << c.y;
+      } else {
+        EXPECT_TRUE(log.contains("Bullet function:Build line:79"))
+            << shot.first << " at " << c.x << ", " << c.y;
+        EXPECT_EQ(nullptr, b->getParent());
+      }
+    }
   }
-  EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 1}, {0, 1}, {0, 0}}), board->margins);
   frame(0.016f);
   EXPECT_EQ(0u, Bullets_());
 
-  board->answer = kInvalidCRID;  // no idle jewel
+  for (auto& j : board->m_pJewels) j->ChangeToState(CJewel::STATE_FALLING, 0);  // no idle jewel
   testsupport::LogCapture log;
   TRefCountPtr<CBullet> b = layer->FireBullet(203, 1, engine::Vec2(), 2);
   EXPECT_TRUE(log.contains("Bullet function:Build line:79"));
