@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GameApplication.h"
+#include "board_scene.h"
 #include "demo_art.h"
 #include "demo_scene.h"
 #include "engine/audio_engine.h"
@@ -55,6 +56,7 @@ struct Services {
     if (!o.demo) {
       game = std::make_unique<CGameApplication>();
       game->applicationDidFinishLaunching();
+      if (o.board) startBoardScene();
       return;
     }
     demo::DemoOptions d;

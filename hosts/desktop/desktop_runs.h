@@ -15,6 +15,7 @@ struct RunOptions {
   std::string screenshot;  // window: PNG of the last frame when `frames` is set
   std::string soundDir;    // where the demo's generated sounds go
   bool demo = false;       // the engine demo instead of the game
+  bool board = false;      // the jewel board alone (after the game's launch)
 };
 
 constexpr uint64_t kDefaultHeadlessFrames = 14 * 60;

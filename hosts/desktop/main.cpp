@@ -16,6 +16,7 @@ void usage() {
       "headless\n"
       "  --headless      no window: run with a fixed frame time, write pictures, end\n"
       "  --demo          run the engine demo instead of the game\n"
+      "  --board         play the jewel board alone with the mouse\n"
       "  --window        insist on a window (fails without a display)\n"
       "  --frames N      stop after N frames (headless default: %llu)\n"
       "  --out DIR       headless pictures folder (default: %s)\n"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (a == "--demo") {
       o.demo = true;
+    } else if (a == "--board") {
+      o.board = true;
     } else if (a == "--window") {
       window = true;
     } else if (a == "--frames") {
