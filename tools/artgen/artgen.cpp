@@ -143,20 +143,18 @@ bool writePreview(const fs::path& path, const std::map<std::string, Picture>& pi
   int rows = (static_cast<int>(list.size()) + cols - 1) / cols;
   Picture out(cols * cellW, rows * cellH * 2);
   for (int half = 0; half < 2; ++half)
-    for (size_t i = 0; i < list.size(); ++i) {
-      const Picture& p = *list[i];
-      int ox = static_cast<int>(i % cols) * cellW,
-          oy = (half * rows + static_cast<int>(i / cols)) * cellH;
+    for (size_t i = 0; i < static_cast<size_t>(rows * cols); ++i) {
+      const Picture* p = i < list.size() ? list[i] : nullptr;
+      int ox = static_cast<int>(i % cols) * cellW;
+      int oy = (half * rows + static_cast<int>(i / cols)) * cellH;
+      int left = p ? (cellW - p->w * zoom) / 2 : 0, top = p ? (cellH - p->h * zoom) / 2 : 0;
       for (int y = 0; y < cellH; ++y)
         for (int x = 0; x < cellW; ++x) {
           Rgb bg = ((x / (8 * zoom) + y / (8 * zoom)) % 2) ? Rgb{0.13f, 0.16f, 0.25f}
                                                            : Rgb{0.16f, 0.19f, 0.29f};
           Px c = Px::of(bg);
-          int sx = (x - (cellW - p.w * zoom) / 2) / zoom,
-              sy = (y - (cellH - p.h * zoom) / 2) / zoom;
-          if (x >= (cellW - p.w * zoom) / 2 && sx < p.w && y >= (cellH - p.h * zoom) / 2 &&
-              sy < p.h)
-            c = over(p.at(sx, sy), c);
+          if (p && x >= left && y >= top && (x - left) / zoom < p->w && (y - top) / zoom < p->h)
+            c = over(p->at((x - left) / zoom, (y - top) / zoom), c);
           if (half == 1) {
             float l = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
             c = {l, l, l, 1};
