@@ -9,7 +9,10 @@
 #include "GlobalConfig.h"
 #include "MyLayerBase.h"
 #include "ParticleSystemManager.h"
+#include "PlayerAttrib.h"
+#include "PlayerEntity.h"
 #include "SoundHelper.h"
+#include "StageService.h"
 #include "engine/audio_engine.h"
 #include "engine/director.h"
 #include "engine/file_utils.h"
@@ -79,6 +82,28 @@ void FillServiceHooks(CGameServices::SHook* hooks) {
                                      if (!CSingleton<CBattle>::g_pSingleton) new CBattle();
                                    },
                                    [] { delete CSingleton<CBattle>::g_pSingleton; }};
+  hooks[CGameServices::eStageService] = {[] {
+                                           if (!CSingleton<CStageService>::g_pSingleton)
+                                             new CStageService();
+                                         },
+                                         [] { delete CSingleton<CStageService>::g_pSingleton; }};
+  // The record writes a first record on a first launch, before the attributes load it.
+  hooks[CGameServices::ePlayerEntity] = {[] {
+                                           if (!CSingleton<CPlayerEntity>::g_pSingleton)
+                                             new CPlayerEntity();
+                                           CSingleton<CPlayerEntity>::g_pSingleton->init();
+                                         },
+                                         [] { delete CSingleton<CPlayerEntity>::g_pSingleton; }};
+  hooks[CGameServices::ePlayerAttrib] = {
+      [] {
+        delete g_playerAttribute;
+        g_playerAttribute = new CPlayerAttrib;
+        g_playerAttribute->init(CSingleton<CGlobalConfig>::g_pSingleton);
+      },
+      [] {
+        delete g_playerAttribute;
+        g_playerAttribute = nullptr;
+      }};
 }
 
 }  // namespace

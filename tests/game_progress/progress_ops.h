@@ -33,10 +33,14 @@ class ProgressRun {
     g_playerAttribute = nullptr;
   }
 
-  // Operation i; operation 0 is the launch (first record, attributes).
+  // Operation i; operations 0 and 1 are the launch's: the first record, then
+  // the attributes loading it (which learn and equip the default skill).
   void Step(int i) {
     if (i == 0) {
       entity_.init();
+      return;
+    }
+    if (i == 1) {
       attrib_ = new CPlayerAttrib;
       g_playerAttribute = attrib_;
       attrib_->init(&config_);

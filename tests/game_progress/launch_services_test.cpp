@@ -1,0 +1,81 @@
+// The launch makes the stage service, the record and the attributes from the
+// shipped data: a first launch writes the first record and the attributes
+// load it; a second launch loads what the player had; teardown clears them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "GameApplication.h"
+#include "GlobalConfig.h"
+#include "PlayerAttrib.h"
+#include "PlayerEntity.h"
+#include "StageService.h"
+#include "engine/audio_engine.h"
+#include "engine/file_utils.h"
+#include "engine/settings_store.h"
+#include "engine_test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LaunchServices : public testsupport::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    dir_ = fs::temp_directory_path() / ("borrels_launch_services_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    engine::SettingsStore::resetForTesting((dir_ / "settings.sqlite").string());
+    engine::AudioEngine::setInstance(std::make_unique<engine::SilentAudioEngine>());
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    engine::AudioEngine::setInstance(nullptr);
+    engine::SettingsStore::resetForTesting();
+    engine::FileUtils::instance().setSearchPaths({});
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+};
+
+TEST_F(LaunchServices, FirstAndLaterLaunch) {
+  int firstStage = -1, coins = -1;
+  {
+    CGameApplication app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    CStageService* stage = CSingleton<CStageService>::g_pSingleton;
+    CPlayerEntity* entity = CSingleton<CPlayerEntity>::g_pSingleton;
+    ASSERT_NE(nullptr, stage);
+    ASSERT_NE(nullptr, entity);
+    ASSERT_NE(nullptr, g_playerAttribute);
+    EXPECT_EQ(-1, stage->m_nChapterID);
+    EXPECT_EQ(CStageService::kFirstEndlessBaseID, stage->m_nEndlessBaseID);
+    EXPECT_TRUE(engine::SettingsStore::instance().getBool("initXml"));
+    firstStage = stage->getFirstStageID(stage->getFirstChapterID());
+    EXPECT_GT(firstStage, 0);
+    EXPECT_EQ(firstStage, entity->getCurStageID());
+    EXPECT_EQ(1, entity->getStageDifficuty(stage->getFirstChapterID(), firstStage));
+    CGlobalConfig* config = app.getGlobalConfig();
+    EXPECT_EQ(config->getPlayerCoin(), g_playerAttribute->m_nCoin);
+    EXPECT_EQ(std::vector<int>{config->getDefaultSkillId()}, g_playerAttribute->m_vecEquipedSkill);
+    g_playerAttribute->MoneyIncome(MONEY_COIN, 25);
+    coins = g_playerAttribute->m_nCoin;
+  }
+  EXPECT_EQ(nullptr, CSingleton<CStageService>::g_pSingleton);
+  EXPECT_EQ(nullptr, CSingleton<CPlayerEntity>::g_pSingleton);
+  EXPECT_EQ(nullptr, g_playerAttribute);
+
+  engine::SettingsStore::resetForTesting((dir_ / "settings.sqlite").string());
+  {
+    CGameApplication app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    ASSERT_NE(nullptr, g_playerAttribute);
+    EXPECT_EQ(coins, g_playerAttribute->m_nCoin);
+    EXPECT_EQ(firstStage, CSingleton<CPlayerEntity>::g_pSingleton->getCurStageID());
+  }
+}
+
+}  // namespace
