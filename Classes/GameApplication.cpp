@@ -11,6 +11,7 @@
 #include "ParticleSystemManager.h"
 #include "PlayerAttrib.h"
 #include "PlayerEntity.h"
+#include "SceneObject.h"
 #include "SoundHelper.h"
 #include "StageService.h"
 #include "engine/audio_engine.h"
@@ -87,6 +88,14 @@ void FillServiceHooks(CGameServices::SHook* hooks) {
                                              new CStageService();
                                          },
                                          [] { delete CSingleton<CStageService>::g_pSingleton; }};
+  // The registry is reference counted: the launch's one reference lives here
+  // from step 16 to the teardown.
+  static TRefCountPtr<CSceneObjectManager> registry;
+  hooks[CGameServices::eSceneObjectManager] = {[] {
+                                                 if (!CSingleton<CSceneObjectManager>::g_pSingleton)
+                                                   registry = CSceneObjectManager::CreateInstance();
+                                               },
+                                               [] { registry = nullptr; }};
   // The record writes a first record on a first launch, before the attributes load it.
   hooks[CGameServices::ePlayerEntity] = {[] {
                                            if (!CSingleton<CPlayerEntity>::g_pSingleton)

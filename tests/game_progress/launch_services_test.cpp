@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "GameApplication.h"
+#include "Battle.h"
 #include "GlobalConfig.h"
 #include "PlayerAttrib.h"
 #include "PlayerEntity.h"
+#include "SceneObject.h"
 #include "StageService.h"
 #include "engine/audio_engine.h"
 #include "engine/file_utils.h"
@@ -51,6 +53,8 @@ TEST_F(LaunchServices, FirstAndLaterLaunch) {
     ASSERT_NE(nullptr, stage);
     ASSERT_NE(nullptr, entity);
     ASSERT_NE(nullptr, g_playerAttribute);
+    EXPECT_NE(nullptr, CSingleton<CSceneObjectManager>::g_pSingleton);
+    EXPECT_NE(nullptr, CSingleton<CBattle>::g_pSingleton);
     EXPECT_EQ(-1, stage->m_nChapterID);
     EXPECT_EQ(CStageService::kFirstEndlessBaseID, stage->m_nEndlessBaseID);
     EXPECT_TRUE(engine::SettingsStore::instance().getBool("initXml"));
@@ -66,6 +70,8 @@ TEST_F(LaunchServices, FirstAndLaterLaunch) {
   }
   EXPECT_EQ(nullptr, CSingleton<CStageService>::g_pSingleton);
   EXPECT_EQ(nullptr, CSingleton<CPlayerEntity>::g_pSingleton);
+  EXPECT_EQ(nullptr, CSingleton<CSceneObjectManager>::g_pSingleton);
+  EXPECT_EQ(nullptr, CSingleton<CBattle>::g_pSingleton);
   EXPECT_EQ(nullptr, g_playerAttribute);
 
   engine::SettingsStore::resetForTesting((dir_ / "settings.sqlite").string());
