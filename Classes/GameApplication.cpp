@@ -161,6 +161,9 @@ CGameApplication::~CGameApplication() {
   m_pGlobalConfig = nullptr;
   CGameServices::Destroy(CGameServices::ePlayerAttrib);
   g_playerAttribute = nullptr;
+  // Scripts may still hold the last references of scene objects (the board
+  // script's bounce gets jewels); collect them while their registry exists.
+  if (m_pScriptEngine) m_pScriptEngine->collectGarbage();
   CGameServices::Destroy(CGameServices::eSceneObjectManager);
 
   engine::NotificationCenter::instance().purge();

@@ -64,8 +64,10 @@ struct Services {
     demo::startDemo(d);
   }
   void stop() {
-    game.reset();
+    // The scenes leave first: their nodes (jewels, characters) unregister from
+    // the game's services before the application tears those down.
     Director::instance().reset();
+    game.reset();
     java.reset();
     AudioEngine::setInstance(nullptr);
     audio = nullptr;
