@@ -126,10 +126,12 @@ TEST_F(GameData, ChaptersStagesDialogsAndMonsters) {
             EXPECT_TRUE(speaker == 1 || Has(GetNPCTable(), speaker)) << "dialog " << dlg;
           }
         }
+        // -1 is "none": the result screen grants a stage's equipment only when
+        // its skill cell is -1.
         int skill = I(stages, sid, CStageInfoTable::StageSkillID);
-        EXPECT_TRUE(skill == 0 || Has(GetSkillTable(), skill)) << sid;
+        EXPECT_TRUE(skill == -1 || Has(GetSkillTable(), skill)) << sid;
         int equip = I(stages, sid, CStageInfoTable::RewardEquipID);
-        EXPECT_TRUE(equip == 0 || Has(GetEquipInfoTable(), equip)) << sid;
+        EXPECT_TRUE(equip == -1 || Has(GetEquipInfoTable(), equip)) << sid;
       }
     }
   }
