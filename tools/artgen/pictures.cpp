@@ -530,6 +530,306 @@ Shader sparkleShader(const json&) {
   };
 }
 
+// ---- battle effect pictures ----
+
+// Deterministic hash noise, 0..1.
+float hash01(int i, int j, uint32_t seed) {
+  uint32_t h = static_cast<uint32_t>(i) * 374761393u + static_cast<uint32_t>(j) * 668265263u +
+               seed * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return static_cast<float>((h ^ (h >> 16)) & 0xFFFFFFu) / 16777215.0f;
+}
+// Smooth value noise on a grid of cell size 1; `period` > 0 wraps x (for angles).
+float vnoise(V2 p, uint32_t seed, int period = 0) {
+  int ix = static_cast<int>(std::floor(p.x)), iy = static_cast<int>(std::floor(p.y));
+  float fx = p.x - ix, fy = p.y - iy;
+  auto at = [&](int x, int y) {
+    if (period > 0) x = ((x % period) + period) % period;
+    return hash01(x, y, seed);
+  };
+  float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
+  return mix(mix(at(ix, iy), at(ix + 1, iy), ux), mix(at(ix, iy + 1), at(ix + 1, iy + 1), ux), uy);
+}
+// Noise around a circle: `lobes` bumps per turn.
+float angularNoise(V2 p, int lobes, uint32_t seed) {
+  float a = std::atan2(p.y, p.x) / (2 * kPi) + 0.5f;  // 0..1
+  return vnoise({a * lobes, 0.5f}, seed, lobes);
+}
+
+// Impact star: rays of seeded lengths around a hot centre, white core in a
+// coloured glow.
+Shader burstShader(const json& d) {
+  Rgb glow = colorOf(d, "color", "#ffd070");
+  int rays = d.value("rays", 10);
+  uint32_t seed = d.value("seed", 1u);
+  std::vector<V2> dirs;
+  std::vector<float> lens, widths;
+  for (int i = 0; i < rays; ++i) {
+    float a = 360.0f * i / rays + (hash01(i, 1, seed) - 0.5f) * 18;
+    dirs.push_back(rot({1, 0}, a));
+    lens.push_back(i % 2 ? 0.55f + 0.2f * hash01(i, 2, seed) : 0.8f + 0.18f * hash01(i, 3, seed));
+    widths.push_back(i % 2 ? 0.07f : 0.1f);
+  }
+  return [=](V2 p, float) {
+    float v = 0;
+    for (size_t i = 0; i < dirs.size(); ++i) {
+      float along = dot(p, dirs[i]);
+      if (along <= 0 || along >= lens[i]) continue;
+      float across = std::fabs(cross(dirs[i], p));
+      float w = widths[i] * (1 - along / lens[i]) + 0.004f;
+      v = std::max(v, std::exp(-across * across / (w * w)));
+    }
+    float r2 = dot(p, p);
+    float centre = std::exp(-r2 / 0.05f);
+    float halo = 0.45f * std::exp(-r2 / 0.18f) * clamp01(1 - r2);
+    float core = std::max(v * v, centre);
+    Rgb c = mix(glow, kWhite, clamp01(core * 1.2f));
+    return Px::of(c, clamp01(std::max({v, centre, halo})));
+  };
+}
+
+// A ball of fire: a flickering edge, white-hot core to a red rim, soft glow.
+Shader flameBallShader(const json& d) {
+  json cs = d.value("colors", json::object());
+  Rgb core = colorOf(cs, "core", "#fffbe0"), mid = colorOf(cs, "mid", "#ffc030"),
+      outer = colorOf(cs, "outer", "#f04810"), rim = colorOf(cs, "rim", "#901000");
+  float radius = numOf(d, "radius", 0.62f);
+  uint32_t seed = d.value("seed", 1u);
+  return [=](V2 p, float) {
+    float r = len(p);
+    float edge =
+        radius * (0.86f + 0.3f * angularNoise(p, 7, seed) + 0.1f * vnoise(p * 6.0f, seed + 7));
+    float t = r / edge;
+    Rgb c = t < 0.35f  ? mix(core, mid, t / 0.35f)
+            : t < 0.7f ? mix(mid, outer, (t - 0.35f) / 0.35f)
+                       : mix(outer, rim, clamp01((t - 0.7f) / 0.4f));
+    float body = 1 - smoothstep(0.85f, 1.05f, t);
+    float glow = 0.55f * std::exp(-std::max(0.0f, r - edge * 0.9f) / 0.12f) * clamp01(1 - r);
+    Px g = Px::of(outer, glow);
+    return over(Px::of(c, body), g);
+  };
+}
+
+// Claw marks: `marks` curved strokes side by side, from upper left to lower
+// right, tapering at both ends.
+Shader slashShader(const json& d) {
+  Rgb glow = colorOf(d, "color", "#ff3030");
+  int marks = d.value("marks", 3);
+  float bend = numOf(d, "bend", 0.25f), width = numOf(d, "width", 0.09f);
+  std::vector<std::vector<V2>> strokes;
+  for (int i = 0; i < marks; ++i) {
+    float off = (i - (marks - 1) / 2.0f) * 0.34f;
+    float half = i == (marks - 1) / 2 ? 0.85f : 0.7f;
+    std::vector<V2> pts;
+    for (int k = 0; k <= 32; ++k) {
+      float x = -half + 2 * half * k / 32.0f;
+      pts.push_back(rot({x, off + bend * (1 - x * x / (half * half))}, -40));
+    }
+    strokes.push_back(pts);
+  }
+  return [=](V2 p, float px) {
+    float best = 1e9f, strength = 0;
+    for (size_t i = 0; i < strokes.size(); ++i) {
+      const auto& v = strokes[i];
+      for (size_t k = 0; k + 1 < v.size(); ++k) {
+        V2 a = v[k], b = v[k + 1];
+        V2 pa = p - a, ba = b - a;
+        float h = clamp01(dot(pa, ba) / dot(ba, ba));
+        float s = (k + h) / (v.size() - 1);
+        float taper = std::pow(std::sin(kPi * s), 0.7f);
+        float w = width * taper + 0.5f / px;
+        float dist = len(pa - ba * h) / w;
+        if (dist < best) best = dist, strength = taper;
+      }
+    }
+    float core = 1 - smoothstep(0.45f, 1.0f, best);
+    float g = std::exp(-best * 0.8f) * 0.85f * strength;
+    Rgb c = mix(glow, kWhite, core * 0.9f);
+    return Px::of(c, clamp01(std::max(core, g)));
+  };
+}
+
+// A lumpy rock lit through a bumpy height field.
+Shader rockShader(const json& d, const Style& st) {
+  Palette pal = paletteOf(d);
+  uint32_t seed = d.value("seed", 1u);
+  float radius = numOf(d, "radius", 0.78f);
+  auto body = [=](V2 q) {
+    float edge = radius * (0.72f + 0.4f * angularNoise(q, 5, seed));
+    return len(q) - edge;
+  };
+  return [=](V2 p, float px) {
+    float ow = 2.0f / px;
+    float dd = body(p);
+    Px shadow = shadowOf(
+        p, [&](V2 q) { return body(q) - ow; }, {0.04f, -0.07f}, 0.1f, 0.4f);
+    if (dd > ow) return shadow;
+    if (dd > 0) return over(Px::of(pal.outline), shadow);
+    auto height = [&](V2 q) {
+      float h = 0.5f * std::sqrt(clamp01(-body(q) / 0.5f));
+      // Flat-ish chipped faces: quantised noise.
+      h += 0.08f * std::floor(vnoise(q * 2.2f, seed + 3) * 4) / 4;
+      h += 0.03f * vnoise(q * 9.0f, seed + 5);
+      return h;
+    };
+    Rgb c = lit(pal, reliefNormal(height, p, px), st, 0.15f, 12);
+    float speck = vnoise(p * 14.0f, seed + 9);
+    c = scale(c, 0.9f + 0.2f * speck);
+    return Px::of(c);
+  };
+}
+
+// A soft cloud of overlapping round puffs, lighter on top; tinted by the graph.
+Shader puffShader(const json& d) {
+  int lobes = d.value("lobes", 6);
+  uint32_t seed = d.value("seed", 1u);
+  std::vector<V2> centres;
+  std::vector<float> radii;
+  centres.push_back({0, 0});
+  radii.push_back(0.5f);
+  for (int i = 0; i < lobes; ++i) {
+    V2 c =
+        rot({0.36f + 0.1f * hash01(i, 4, seed), 0}, 360.0f * i / lobes + 30 * hash01(i, 5, seed));
+    centres.push_back(c);
+    radii.push_back(0.3f + 0.14f * hash01(i, 6, seed));
+  }
+  float soft = numOf(d, "soft", 0.25f);
+  return [=](V2 p, float) {
+    float dist = 1e9f;
+    for (size_t i = 0; i < centres.size(); ++i)
+      dist = smin(dist, len(p - centres[i]) - radii[i], 0.15f);
+    float a = 1 - smoothstep(-soft, soft * 0.4f, dist);
+    a *= 0.75f + 0.25f * vnoise(p * 5.0f, seed);
+    float shade = 0.7f + 0.3f * clamp01(p.y * 0.6f + 0.6f);
+    return Px::of({shade, shade, shade}, clamp01(a) * clamp01(1.15f - len(p)));
+  };
+}
+
+// Soft glow under a shape whose distance function is given, and the shape
+// filled with a vertical gradient, an outline and a light rim.
+template <class F>
+Px badge(V2 p, float px, F sd, Rgb dark, Rgb light, Rgb outline, Rgb glow, float glowAlpha) {
+  float dd = sd(p);
+  float ow = 2.0f / px;
+  Px g = Px::of(glow, glowAlpha * std::exp(-std::max(0.0f, dd) / 0.12f));
+  if (dd > ow) return g;
+  if (dd > 0) return over(Px::of(outline), g);
+  Rgb c = mix(dark, light, clamp01(p.y * 0.5f + 0.6f));
+  float rim = 1 - smoothstep(1.0f / px, 3.0f / px, -dd);
+  c = mix(c, kWhite, rim * 0.55f);
+  // A gloss band over the upper half.
+  float gloss = smoothstep(0.0f, 0.25f, p.y) * (1 - smoothstep(0.25f, 0.7f, p.y));
+  c = mix(c, kWhite, gloss * 0.25f);
+  return Px::of(c);
+}
+
+Shader plusShader(const json& d) {
+  json cs = d.value("colors", json::object());
+  Rgb dark = colorOf(cs, "dark", "#0c7a2c"), light = colorOf(cs, "light", "#8cff9c"),
+      outline = colorOf(cs, "outline", "#04300e"), glow = colorOf(cs, "glow", "#60ff80");
+  float arm = numOf(d, "arm", 0.62f), thick = numOf(d, "thick", 0.22f);
+  return [=](V2 p, float px) {
+    auto sd = [&](V2 q) {
+      return std::min(sdBox(q, {0, 0}, {arm, thick}, 0.08f), sdBox(q, {0, 0}, {thick, arm}, 0.08f));
+    };
+    return badge(p, px, sd, dark, light, outline, glow, 0.6f);
+  };
+}
+
+Shader arrowShader(const json& d) {
+  json cs = d.value("colors", json::object());
+  Rgb dark = colorOf(cs, "dark", "#a01008"), light = colorOf(cs, "light", "#ffb040"),
+      outline = colorOf(cs, "outline", "#400400"), glow = colorOf(cs, "glow", "#ff6020");
+  std::vector<V2> head = {{0, 0.9f}, {-0.72f, 0.1f}, {0.72f, 0.1f}};
+  return [=](V2 p, float px) {
+    auto sd = [&](V2 q) {
+      float h = sdPolygon(q, head) - 0.04f;
+      float shaft = sdBox(q, {0, -0.4f}, {0.3f, 0.54f}, 0.06f);
+      return std::min(h, shaft);
+    };
+    return badge(p, px, sd, dark, light, outline, glow, 0.55f);
+  };
+}
+
+// A drop of mana: a glossy teardrop pointing up, glowing.
+Shader orbShader(const json& d, const Style& st) {
+  Palette pal = paletteOf(d);
+  Rgb glow = colorOf(d.value("colors", json::object()), "glow", "#60b0ff");
+  auto body = [](V2 q) {
+    float ball = sdCircle(q, {0, -0.22f}, 0.58f);
+    float tip = sdPolygon(q, {{0, 0.88f}, {-0.42f, 0.1f}, {0.42f, 0.1f}});
+    return smin(ball, tip, 0.12f);
+  };
+  return [=](V2 p, float px) {
+    float ow = 1.5f / px;
+    float dd = body(p);
+    Px g = Px::of(glow, 0.6f * std::exp(-std::max(0.0f, dd) / 0.12f));
+    if (dd > ow) return g;
+    if (dd > 0) return over(Px::of(pal.outline), g);
+    // A bulging surface: the normal tilts outwards towards the rim.
+    float depth = clamp01(-dd / 0.45f);
+    V2 out = norm(p - V2{0, -0.22f});
+    float k = 1 - depth;
+    V3 n = norm3({out.x * k, out.y * k, 0.6f + depth});
+    Rgb c = lit(pal, n, st, 0.9f, 40);
+    c = mix(c, kWhite, twinkle(p, {-0.2f, 0.05f}, 0.28f) * 0.9f);
+    return Px::of(c);
+  };
+}
+
+// A shield bubble: clear inside, bright towards the rim, a faint hex weave
+// and a highlight at the upper left.
+Shader shieldShader(const json& d) {
+  Rgb color = colorOf(d, "color", "#80d8ff");
+  float radius = numOf(d, "radius", 0.9f);
+  return [=](V2 p, float px) {
+    float r = len(p) / radius;
+    if (r > 1.08f) return Px();
+    float edge = 1 - smoothstep(1.0f - 1.5f / (px * radius), 1.0f + 1.5f / (px * radius), r);
+    float fres = std::pow(clamp01(r), 6.0f) * 0.6f + 0.05f;
+    // Hexagonal weave: distance to the nearest hexagon edge of a grid.
+    V2 q = p * 5.0f;
+    V2 a{q.x, q.y * 1.1547f + std::fmod(std::floor(q.x), 2.0f) * 0.5f};
+    float fx = a.x - std::floor(a.x), fy = a.y - std::floor(a.y);
+    float line = std::min({fx, 1 - fx, fy, 1 - fy});
+    float hex = (1 - smoothstep(0.02f, 0.08f, line)) * 0.22f * clamp01(r);
+    float ringLine = std::exp(-std::pow((r - 0.97f) * px * radius / 2.2f, 2.0f));
+    V2 h = p - V2{-0.38f, 0.42f} * radius;
+    float hl = std::exp(-dot(h, h) / 0.03f) * 0.8f;
+    float a_ = clamp01(std::max({fres + hex, ringLine, hl})) * edge;
+    Rgb c = mix(color, kWhite, clamp01(ringLine * 0.7f + hl));
+    return Px::of(c, a_);
+  };
+}
+
+// Cracks in the ground: jagged dark fissures from the centre with glowing
+// edges, in the colour given.
+Shader crackShader(const json& d) {
+  Rgb glow = colorOf(d, "color", "#ffa040"), dark = colorOf(d, "dark", "#1a0c04");
+  uint32_t seed = d.value("seed", 1u);
+  int arms = d.value("arms", 6);
+  std::vector<std::vector<V2>> lines;
+  for (int i = 0; i < arms; ++i) {
+    float a = 360.0f * i / arms + 25 * (hash01(i, 7, seed) - 0.5f);
+    float l = 0.7f + 0.25f * hash01(i, 8, seed);
+    lines.push_back(jagged({0, 0}, rot({l, 0}, a), 0.2f, 5, seed));
+    const auto& m = lines.back();
+    V2 from = m[m.size() / 2];
+    lines.push_back(jagged(from, from + rot({0.3f, 0}, a + (i % 2 ? 35 : -35)), 0.25f, 3, seed));
+  }
+  return [=](V2 p, float px) {
+    float dist = 1e9f;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      float w = i % 2 ? 0.6f : 1.4f;  // branches thinner
+      dist = std::min(dist, sdPolyline(p, lines[i]) * px - w * (1 - len(p)));
+    }
+    float core = 1 - smoothstep(0.6f, 1.6f, dist);
+    float g = std::exp(-std::max(0.0f, dist) / 3.0f) * 0.85f;
+    Rgb c = mix(glow, dark, core);
+    return Px::of(c, clamp01(std::max(core, g)) * clamp01(1.1f - len(p)));
+  };
+}
+
 }  // namespace
 
 bool renderPicture(const json& desc, const Style& style, Picture& out, std::string& error) {
@@ -572,6 +872,26 @@ bool renderPicture(const json& desc, const Style& style, Picture& out, std::stri
     sh = promptShader(desc);
   } else if (kind == "sparkle") {
     sh = sparkleShader(desc);
+  } else if (kind == "burst") {
+    sh = burstShader(desc);
+  } else if (kind == "flame-ball") {
+    sh = flameBallShader(desc);
+  } else if (kind == "slash") {
+    sh = slashShader(desc);
+  } else if (kind == "rock") {
+    sh = rockShader(desc, style);
+  } else if (kind == "puff") {
+    sh = puffShader(desc);
+  } else if (kind == "plus") {
+    sh = plusShader(desc);
+  } else if (kind == "arrow") {
+    sh = arrowShader(desc);
+  } else if (kind == "orb") {
+    sh = orbShader(desc, style);
+  } else if (kind == "shield") {
+    sh = shieldShader(desc);
+  } else if (kind == "crack") {
+    sh = crackShader(desc);
   } else {
     error = "unknown kind '" + kind + "'";
     return false;
