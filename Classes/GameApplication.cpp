@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Battle.h"
+#include "BoardPracticeScene.h"
 #include "GameTables.h"
 #include "GlobalConfig.h"
 #include "MyLayerBase.h"
@@ -12,9 +13,11 @@
 #include "PlayerAttrib.h"
 #include "PlayerEntity.h"
 #include "SceneObject.h"
+#include "SceneManager.h"
 #include "SoundHelper.h"
 #include "StageService.h"
 #include "engine/audio_engine.h"
+#include "engine/control_button.h"
 #include "engine/director.h"
 #include "engine/file_utils.h"
 #include "engine/label.h"
@@ -61,6 +64,21 @@ class CPlaceholderLayer : public CMyLayerBase {
                               engine::kDefaultFontFile, 28, engine::Size(win.width - 80, 0));
     note->setPosition(engine::Vec2(win.width / 2, win.height * 0.45f));
     addChild(note, 1, 2);
+    // Meanwhile the board can be played on its own.
+    engine::Label* caption = engine::Label::create("Play the jewel board", engine::kDefaultBoldFontFile, 34);
+    engine::LayerColor* plate = engine::LayerColor::create(engine::Color4B(96, 64, 176, 255), 420, 90);
+    plate->ignoreAnchorPointForPosition(false);  // placed by its centre, like a picture
+    plate->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    engine::ControlButton* practice = engine::ControlButton::create(caption, plate);
+    practice->setPreferredSize(engine::Size(420, 90));
+    practice->setPosition(engine::Vec2(win.width / 2, win.height * 0.3f));
+    practice->addTargetWithActionForControlEvents(
+        this, [](engine::Ref*, engine::ControlEvent) { OpenPracticeBoard(); },
+        engine::ControlEvent::TouchUpInside);
+    addChild(practice, 1, 3);
+  }
+  static void OpenPracticeBoard() {
+    if (engine::Scene* board = CreateBoardPracticeScene()) SceneManager::changeScene(17, board, 0.5f);
   }
 };
 
