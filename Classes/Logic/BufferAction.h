@@ -9,6 +9,9 @@
 // when the action is built.
 #pragma once
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "ObjectFromTableRow.h"
@@ -115,7 +118,10 @@ class CModifyMPGain : public CTargetParamOperation {
 class CReboundAttackCreate : public CActionOperationBase {
  public:
   bool Init(float param) override {
-    m_nCount = static_cast<int>(param);  // toward zero
+    // Toward zero; a table value beyond an int (or NaN) must not wrap into
+    // endless rebounds, and the count minus one must still fit.
+    double p = std::isnan(param) ? 0.0 : static_cast<double>(param);
+    m_nCount = static_cast<int>(std::clamp(p, double(INT_MIN) + 1, double(INT_MAX)));
     return true;
   }
   bool Exec(uint32_t t, int n) override;

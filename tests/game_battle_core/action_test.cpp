@@ -3,6 +3,9 @@
 // destroy pattern records, and action effects handed to the projectile layer.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
+
 #include "BufferAction.h"
 #include "JewelPanel.h"
 #include "StageService.h"
@@ -189,6 +192,25 @@ TEST_F(Actions, ReboundCreateGivesTheCharacterATruncatedCount) {
   player->m_pRebound->m_nCount = 0;
   EXPECT_FALSE(player->IsUseReboundAttackSkill());
   EXPECT_EQ(nullptr, player->m_pRebound);
+}
+
+TEST_F(Actions, ReboundCreateParametersBeyondAnIntAreClamped) {
+  // A wrapped count would turn a broken parameter into endless rebounds.
+  struct Case {
+    float param;
+    int count;
+  } cases[] = {{1e10f, INT_MAX - 1},
+               {-1e10f, INT_MIN},
+               {std::numeric_limits<float>::quiet_NaN(), -1},
+               {-2.9f, -3}};
+  for (const Case& c : cases) {
+    CReboundAttackCreate op;
+    op.Init(c.param);
+    op.Exec(player->m_dwCRID, 1);
+    ASSERT_NE(nullptr, player->m_pRebound) << c.param;
+    EXPECT_EQ(c.count, player->m_pRebound->m_nCount) << c.param;
+  }
+  EXPECT_FALSE(player->IsUseReboundAttackSkill());
 }
 
 TEST_F(Actions, BuildFailuresAreLogged) {
