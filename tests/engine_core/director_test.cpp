@@ -4,6 +4,7 @@
 #include "engine/renderer.h"
 #include "engine/transition.h"
 #include "engine_test_env.h"
+#include "recording_renderer_support.h"
 
 using namespace engine;
 using testsupport::EngineTest;
@@ -32,24 +33,7 @@ ProbeScene* probe(std::vector<std::string>* log, const char* name) {
   return s;
 }
 
-// Records what the tree asks to draw.
-struct RecordingRenderer : Renderer {
-  int offscreens = 0, offscreenDraws = 0, solids = 0;
-  float lastSolidAlpha = -1;
-  Size designSize() const override { return Size(640, 960); }
-  void drawTriangles(Texture2D* t, const Vertex* v, size_t, BlendMode) override {
-    if (!t) {
-      ++solids;
-      lastSolidAlpha = v[0].color.a / 255.0f;
-    }
-  }
-  void drawText(const TextRun&) override {}
-  void pushClip(const Rect&) override {}
-  void popClip() override {}
-  int beginOffscreen() override { return offscreens++; }
-  void endOffscreen() override {}
-  void drawOffscreen(int, const Vertex*, size_t) override { ++offscreenDraws; }
-};
+using testsupport::RecordingRenderer;
 
 }  // namespace
 
@@ -136,8 +120,7 @@ TEST_F(DirectorTest, EveryTransitionDrawsThroughOffscreenPictures) {
     d.replaceScene(t);
     frame(0.0f);
     frame(0.25f);
-    r.offscreenDraws = 0;
-    r.offscreens = 0;
+    r.clear();
     t->visit(r);
     EXPECT_EQ(r.offscreens, 2) << "type " << type;
     EXPECT_GT(r.offscreenDraws, 0) << "type " << type;
@@ -148,10 +131,11 @@ TEST_F(DirectorTest, EveryTransitionDrawsThroughOffscreenPictures) {
   d.replaceScene(fade);
   frame(0.0f);
   frame(0.5f);
-  r.solids = 0;
+  r.clear();
   fade->visit(r);
-  EXPECT_EQ(r.solids, 1);
-  EXPECT_FLOAT_EQ(r.lastSolidAlpha, 1.0f);
+  ASSERT_EQ(r.calls.size(), 1u);
+  EXPECT_EQ(r.calls[0].texture, nullptr) << "a solid black cover";
+  EXPECT_EQ(r.calls[0].vertices[0].color.a, 255);
 }
 
 TEST_F(DirectorTest, StopAnimationFreezesFramesAndEndLeavesTheScene) {

@@ -17,6 +17,7 @@
 #include "engine/node.h"
 #include "engine/renderer.h"
 #include "engine_test_env.h"
+#include "recording_renderer_support.h"
 
 namespace graphs_test {
 
@@ -35,28 +36,8 @@ std::string plistDict(const std::map<std::string, std::string>& values);
 std::string spriteSheet(const std::string& texture,
                         const std::map<std::string, std::vector<int>>& frames);
 
-struct DrawCall {
-  engine::Texture2D* texture;
-  std::vector<engine::Vertex> vertices;
-  engine::BlendMode blend;
-};
-
-class RecordingRenderer : public engine::Renderer {
- public:
-  engine::Size designSize() const override { return engine::Size(640, 960); }
-  void drawTriangles(engine::Texture2D* t, const engine::Vertex* v, size_t n,
-                     engine::BlendMode blend) override {
-    calls.push_back({t, std::vector<engine::Vertex>(v, v + n), blend});
-  }
-  void drawText(const engine::TextRun& run) override { texts.push_back(run); }
-  void pushClip(const engine::Rect&) override {}
-  void popClip() override {}
-  int beginOffscreen() override { return 0; }
-  void endOffscreen() override {}
-  void drawOffscreen(int, const engine::Vertex*, size_t) override {}
-  std::vector<DrawCall> calls;
-  std::vector<engine::TextRun> texts;
-};
+using testsupport::DrawCall;
+using testsupport::RecordingRenderer;
 
 // A running scene, the temp folder as the only search path, clean caches and
 // a leak check afterwards.

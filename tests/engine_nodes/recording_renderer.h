@@ -1,5 +1,5 @@
-// A renderer that keeps what it is asked to draw, and small helpers for the
-// node tests: generated textures and triangle-list geometry.
+// Small helpers for the node tests: the shared recording renderer, generated
+// textures and triangle-list geometry.
 #pragma once
 
 #include <cmath>
@@ -7,33 +7,13 @@
 #include <vector>
 
 #include "engine/renderer.h"
+#include "recording_renderer_support.h"
 #include "engine/texture.h"
 
 namespace nodetest {
 
-struct DrawCall {
-  engine::Texture2D* texture;
-  std::vector<engine::Vertex> vertices;
-  engine::BlendMode blend;
-};
-
-class RecordingRenderer : public engine::Renderer {
- public:
-  engine::Size designSize() const override { return engine::Size(640, 960); }
-  void drawTriangles(engine::Texture2D* t, const engine::Vertex* v, size_t n,
-                     engine::BlendMode b) override {
-    calls.push_back(DrawCall{t, std::vector<engine::Vertex>(v, v + n), b});
-  }
-  void drawText(const engine::TextRun& run) override { texts.push_back(run); }
-  void pushClip(const engine::Rect&) override {}
-  void popClip() override {}
-  int beginOffscreen() override { return 0; }
-  void endOffscreen() override {}
-  void drawOffscreen(int, const engine::Vertex*, size_t) override {}
-
-  std::vector<DrawCall> calls;
-  std::vector<engine::TextRun> texts;
-};
+using testsupport::DrawCall;
+using testsupport::RecordingRenderer;
 
 // Autoreleased texture; pixel (x, y) gets colour fn(x, y).
 template <class Fn>

@@ -233,12 +233,12 @@ TEST_F(ScrollViewTest, ChildrenGoIntoTheContainerAndDrawClipped) {
   Director::instance().setRenderer(&r);
   frame();
   Director::instance().setRenderer(nullptr);
-  using C = widgettest::RecordingRenderer::Call;
-  ASSERT_EQ(r.calls.size(), 3u);
-  EXPECT_EQ(r.calls[0].kind, C::PushClip);
-  EXPECT_EQ(r.calls[0].clip, Rect(110, 120, 200, 200));
-  EXPECT_EQ(r.calls[1].kind, C::Triangles);
-  EXPECT_EQ(r.calls[2].kind, C::PopClip);
+  using C = widgettest::RecordingRenderer::Event;
+  ASSERT_EQ(r.events.size(), 3u);
+  EXPECT_EQ(r.events[0].kind, C::PushClip);
+  EXPECT_EQ(r.events[0].clip, Rect(110, 120, 200, 200));
+  EXPECT_EQ(r.events[1].kind, C::Triangles);
+  EXPECT_EQ(r.events[2].kind, C::PopClip);
 }
 
 TEST_F(ScrollViewTest, ZoomKeepsTheViewCentre) {

@@ -9,6 +9,7 @@
 #include "engine/layer.h"
 #include "engine/renderer.h"
 #include "engine_test_env.h"
+#include "recording_renderer_support.h"
 
 namespace widgettest {
 
@@ -71,25 +72,6 @@ class CatchAll : public engine::Layer {
   int began = 0;
 };
 
-// Records what reaches the backend.
-class RecordingRenderer : public engine::Renderer {
- public:
-  struct Call {
-    enum Kind { Triangles, PushClip, PopClip } kind;
-    engine::Rect clip;
-  };
-  engine::Size designSize() const override { return engine::Size(640, 960); }
-  void drawTriangles(engine::Texture2D*, const engine::Vertex*, size_t,
-                     engine::BlendMode) override {
-    calls.push_back({Call::Triangles, {}});
-  }
-  void drawText(const engine::TextRun&) override {}
-  void pushClip(const engine::Rect& r) override { calls.push_back({Call::PushClip, r}); }
-  void popClip() override { calls.push_back({Call::PopClip, {}}); }
-  int beginOffscreen() override { return 0; }
-  void endOffscreen() override {}
-  void drawOffscreen(int, const engine::Vertex*, size_t) override {}
-  std::vector<Call> calls;
-};
+using testsupport::RecordingRenderer;
 
 }  // namespace widgettest
