@@ -12,6 +12,7 @@
 #include <chrono>
 #include <random>
 
+#include "acking_child.h"
 #include "crash_scheme.h"
 #include "engine/settings_store.h"
 #include "settings_test_util.h"
@@ -24,50 +25,16 @@ namespace {
 // Runs the writer until `runFor` has passed, then SIGKILLs it. Returns the
 // highest op count it acknowledged (-1 when none).
 long long runAndKill(const std::string& store, std::chrono::microseconds runFor) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -2;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 1);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    ::execl(SETTINGS_CRASH_WRITER, SETTINGS_CRASH_WRITER, store.c_str(), "run",
-            static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ::close(fds[1]);
-  long long acked = -1;
-  std::string pending;
-  auto drain = [&](int timeoutMs) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return false;
-    char buf[4096];
-    ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n <= 0) return false;
-    pending.append(buf, static_cast<size_t>(n));
-    size_t nl;
-    while ((nl = pending.find('\n')) != std::string::npos) {
-      acked = std::stoll(pending.substr(0, nl));
-      pending.erase(0, nl + 1);
-    }
-    return true;
-  };
+  testsupport::AckingChild child(SETTINGS_CRASH_WRITER, {store, "run"});
+  if (!child.started()) return -2;
   auto deadline = std::chrono::steady_clock::now() + runFor;
   while (std::chrono::steady_clock::now() < deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    drain(static_cast<int>(left.count()));
+    child.drain(static_cast<int>(left.count()));
   }
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  while (drain(0)) {
-  }
-  ::close(fds[0]);
-  if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
-    ADD_FAILURE() << "writer ended on its own, status " << status;
-  }
-  return acked;
+  child.killAndWait();
+  return child.acked();
 }
 
 bool holds(const SettingsStore& s, int g, int i) {

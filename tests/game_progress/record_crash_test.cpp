@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <random>
 
+#include "acking_child.h"
 #include "engine_test_env.h"
 #include "progress_ops.h"
 #include "progress_tables.h"
@@ -27,49 +28,16 @@ constexpr int kOperations = 250;
 // not at all), lets it run `delay` more, then SIGKILLs it. Returns the
 // highest operation index it acknowledged, -1 when none.
 int RunAndKill(const std::string& store, int target, std::chrono::microseconds delay) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -2;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 1);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    std::string seed = std::to_string(kSeed), ops = std::to_string(kOperations);
-    ::execl(PROGRESS_CRASH_WRITER, PROGRESS_CRASH_WRITER, store.c_str(), seed.c_str(), ops.c_str(),
-            static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ::close(fds[1]);
-  int acked = -1;
-  std::string pending;
-  auto drain = [&](int timeoutMs) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return false;
-    char buf[4096];
-    ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n <= 0) return false;
-    pending.append(buf, static_cast<size_t>(n));
-    size_t nl;
-    while ((nl = pending.find('\n')) != std::string::npos) {
-      acked = std::stoi(pending.substr(0, nl));
-      pending.erase(0, nl + 1);
-    }
-    return true;
-  };
+  testsupport::AckingChild child(PROGRESS_CRASH_WRITER,
+                                 {store, std::to_string(kSeed), std::to_string(kOperations)});
+  if (!child.started()) return -2;
   // A writer that stops acknowledging (it should not) is killed after a minute.
   auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (acked < target && std::chrono::steady_clock::now() < giveUp) drain(100);
-  EXPECT_GE(acked, target) << "the writer stopped acknowledging";
+  while (child.acked() < target && std::chrono::steady_clock::now() < giveUp) child.drain(100);
+  EXPECT_GE(child.acked(), target) << "the writer stopped acknowledging";
   ::usleep(static_cast<useconds_t>(delay.count()));
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  while (drain(0)) {
-  }
-  ::close(fds[0]);
-  if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
-    ADD_FAILURE() << "writer ended on its own, status " << status;
-  return acked;
+  child.killAndWait();
+  return static_cast<int>(child.acked());
 }
 
 void RemoveStore(const std::string& path) {
