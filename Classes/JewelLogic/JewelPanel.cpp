@@ -45,6 +45,9 @@ constexpr const char* kNeedSomething = "Event_JewelNeedSomething";
 constexpr const char* kErased = "Event_Jewel_Erased";
 constexpr int kPoolSize = 10;
 
+// "Event_JewelNeedSomething" carries its value in place of the object pointer.
+engine::Ref* NeedSomething(uintptr_t value) { return reinterpret_cast<engine::Ref*>(value); }
+
 void Report(const char* msg, const char* func, int line) {
   engine::logAssert(msg, __FILE__, func, line);
 }
@@ -169,14 +172,10 @@ void CJewel::update(float dt) {
       TRefCountPtr<CJewel> keep(this);
       if (m_eState == STATE_ERASING) {
         ChangeToState(STATE_ERASED, 0);
-        int value = 0;
-        engine::NotificationCenter::instance().postNotification(
-            kNeedSomething, reinterpret_cast<engine::Ref*>(&value));
+        engine::NotificationCenter::instance().postNotification(kNeedSomething, NeedSomething(0));
       } else if (m_eState == STATE_SWAPPING) {
         ChangeToState(STATE_NEED_CHECK, 0);
-        int value = 1;
-        engine::NotificationCenter::instance().postNotification(
-            kNeedSomething, reinterpret_cast<engine::Ref*>(&value));
+        engine::NotificationCenter::instance().postNotification(kNeedSomething, NeedSomething(1));
       }
     }
   }
@@ -940,8 +939,7 @@ void CJewelPanel::JewelMovedCheckCallback(engine::Node*, uint32_t cookie) {
 }
 
 void CJewelPanel::OnRecvJewelNeedSomething(engine::Ref* object) {
-  if (!object) return;
-  int value = *reinterpret_cast<const int*>(object);
+  const uintptr_t value = reinterpret_cast<uintptr_t>(object);
   if (value == 0)
     m_bNeedErase = true;
   else if (value == 1)

@@ -16,8 +16,8 @@
 //
 // Notification objects: "Event_Jewel_Erased" carries a SJewelErasedInfo*
 // cast to engine::Ref* (read it with JewelErasedInfoOf), valid only during
-// the delivery. "Event_JewelNeedSomething" carries an int* (0: an erase
-// finished, 1: a swap-back finished) cast the same way.
+// the delivery. "Event_JewelNeedSomething" carries the integer itself in
+// place of the object pointer (0: an erase finished, 1: a swap-back finished).
 #pragma once
 
 #include <cstdint>

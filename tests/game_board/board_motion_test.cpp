@@ -102,6 +102,32 @@ TEST_F(Motion, AMissedSwapPlaysUnswapGoesBackAndIsIdleOneFrameLater) {
   EXPECT_EQ(engine::Vec2(60, 20), b->getPosition());
 }
 
+// The value travels in place of the object pointer, both ways.
+TEST_F(Motion, NeedSomethingCarriesItsValueAsThePointer) {
+  std::vector<uintptr_t> seen;
+  engine::NotificationCenter& nc = engine::NotificationCenter::instance();
+  nc.addObserver(this, "Event_JewelNeedSomething",
+                 [&](engine::Ref* o) { seen.push_back(reinterpret_cast<uintptr_t>(o)); });
+  J(1, 1)->ChangeToState(CJewel::STATE_ERASING, 0.01f);
+  J(5, 5)->ChangeToState(CJewel::STATE_SWAPPING, 0.01f);
+  J(5, 5)->update(dt);
+  J(1, 1)->update(dt);
+  EXPECT_EQ((std::vector<uintptr_t>{1, 0}), seen);
+  nc.removeAllObservers(this);
+
+  struct Case {
+    uintptr_t value;
+    bool erase, check;
+  } cases[] = {{0, true, false}, {1, false, true}, {2, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    board->m_bNeedErase = board->m_bNeedCheck = false;
+    nc.postNotification("Event_JewelNeedSomething", reinterpret_cast<engine::Ref*>(c.value));
+    EXPECT_EQ(c.erase, board->m_bNeedErase);
+    EXPECT_EQ(c.check, board->m_bNeedCheck);
+  }
+}
+
 TEST_F(Motion, ASwapThatMakesALineErasesItAndClearsTheHint) {
   PaintMove();
   ErasedLog log;
