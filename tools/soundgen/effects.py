@@ -159,8 +159,10 @@ def sfx_unswap():
 
 def sfx_ClearGem():
     """Common jewels cleared: a bright plucked E major chord (E5 G#5 B5 E6) with glassy bells on top."""
-    chord = mix(*[(pluck(note_freq(n), 0.45, t60=0.4, bright=0.9, seed=100 + i), 0.3, 0.015 * i)
+    chord = mix(*[(pluck(note_freq(n), 0.45, t60=0.4, bright=0.55, seed=100 + i), 0.3, 0.015 * i)
                   for i, n in enumerate(["E5", "G#5", "B5", "E6"])])
+    # The string's noise burst is softened: this plays on nearly every move.
+    chord = adsr(lowpass(chord, 6000), 0.002, 0.0, 1.0, 0.05)
     return mix((chord, 1.0), (bell("B6", 0.4, 0.25), 0.3, 0.02))
 
 
