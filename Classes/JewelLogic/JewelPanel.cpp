@@ -426,7 +426,11 @@ bool CJewelPanel::Init(const char* scriptPath) {
 
 bool CJewelPanel::JewelPanelReset() {
   m_lstMagicColumns.clear();
-  if (m_pJewelBatch) m_pJewelBatch->removeAllChildrenWithCleanup(true);
+  // The old jewels' buffers end with them, so their effects leave the board too.
+  for (TRefCountPtr<CJewel>& jewel : m_pJewels)
+    if (jewel) jewel->RemoveBuffer(-1);
+  if (!m_pJewelBatch) return false;
+  m_pJewelBatch->removeAllChildrenWithCleanup(true);
   m_pCells.clear();
   m_pJewels.clear();
   const int n = m_nXCount * m_nYCount;

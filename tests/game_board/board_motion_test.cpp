@@ -2,6 +2,7 @@
 // jewel, the fade-in), sounds once per frame, the hint clock and dead boards.
 #include <cmath>
 
+#include "GameTables.h"
 #include "Notify.h"
 #include "board_fixture.h"
 
@@ -271,6 +272,28 @@ TEST_F(Motion, ADeadBoardPostsAndRebuildsWithNewJewelsFromAbove) {
     }
   EXPECT_EQ(128u, board->m_pJewelBatch->getChildrenCount());
   ASSERT_TRUE(Settle(2)) << "no start delay after a rebuild";
+}
+
+// The old jewels' buffers end with the rebuild, and their effects leave with them.
+TEST_F(Motion, ARebuildTakesTheOldJewelsBufferEffectsOffTheBoard) {
+  // The compiled tables live in the build's generated data folder.
+  engine::FileUtils::instance().addSearchPath(std::string(BORRELS_GENERATED_RESOURCES) + "/data");
+  ASSERT_TRUE(LoadExcelTable("BufferTable.txt", GetBufferTable()));
+  ASSERT_TRUE(LoadExcelTable("ActionTable.txt", GetActionTable()));
+  ASSERT_TRUE(LoadExcelTable("GraphicEffectTable.txt", GetGraphicEffectTable()));
+  CJewel* jewel = J(2, 2);
+  ASSERT_TRUE(jewel->AddBuffer(4));  // the attack-gain buffer, with a looping effect
+  for (int i = 0; i < 3 && jewel->m_lstActiveEffects.empty(); ++i) frame(dt);
+  ASSERT_EQ(1u, jewel->m_lstActiveEffects.size());
+  engine::RefPtr<engine::Node> effect(jewel->m_lstActiveEffects.front());
+  ASSERT_NE(nullptr, effect->getParent());
+  int died = 0;
+  engine::NotificationCenter::instance().addObserver(this, "Notify_JewelPanelDied",
+                                                     [&](engine::Ref*) { ++died; });
+  for (int i = 0; i < 400 && !died; ++i) frame(dt);
+  ASSERT_EQ(1, died);
+  EXPECT_EQ(nullptr, effect->getParent()) << "the effect stayed on the rebuilt board";
+  for (CFSDExcelTable* t : {GetBufferTable(), GetActionTable(), GetGraphicEffectTable()}) t->CleanUp();
 }
 
 TEST_F(Motion, AJewelDestroyedDuringASwapIsNotRevivedAndItsPartnerGoesBack) {
