@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -19,9 +20,10 @@ namespace {
 
 using engine::SdlAudioEngine;
 
+// Per process: ctest runs the cases of this file side by side.
 std::string tmpFile(const std::string& name) {
   mkdir(BORRELS_TEST_TMP, 0755);
-  return std::string(BORRELS_TEST_TMP) + "/" + name;
+  return std::string(BORRELS_TEST_TMP) + "/" + std::to_string(getpid()) + "-" + name;
 }
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& b) {
