@@ -10,19 +10,16 @@ namespace {
 void AnswerContent(int value) {
   SContent* content = GetContent();
   if (!content) return;
+  // Answered, so no longer pending: unlinked before the callback, which may
+  // show another dialog or (through a host answering at once) be answered
+  // again; either way this entry is ours alone to free.
+  g_lstContents.pop_back();
   engine::Ref* target = content->m_pTarget;
   content->m_pTarget = nullptr;
   unsigned refs = target ? target->referenceCount() : 0;
   if (target) target->release();
   // Only a target that someone else still holds is alive to be told.
   if (refs > 1 && content->m_pfnCallback) (target->*(content->m_pfnCallback))(value);
-  // The callback may have shown another dialog; the answered entry is ours to drop.
-  for (auto it = g_lstContents.rbegin(); it != g_lstContents.rend(); ++it) {
-    if (*it == content) {
-      g_lstContents.erase(std::next(it).base());
-      break;
-    }
-  }
   delete content;
 }
 

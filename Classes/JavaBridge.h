@@ -4,7 +4,8 @@
 // A shown dialog leaves a pending entry {target, callback} at the end of
 // g_lstContents, holding one reference on the target; an answer always goes
 // to the newest entry (stacked dialogs are answered last-first). The target
-// is only called back when someone besides the entry still holds it.
+// is only called back when someone besides the entry still holds it. An
+// answered entry leaves the list before its callback runs.
 // Main thread only, no locks. The calls go through engine::JavaBridge::current():
 // real JNI on Android and in the JVM test (CJniJavaBridge), methods registered
 // by the desktop host otherwise.

@@ -139,4 +139,34 @@ TEST_F(BridgeTest, CallbackMayShowTheNextDialog) {
   c->release();
 }
 
+TEST_F(BridgeTest, AnswerArrivingInsideACallbackGoesToTheOlderDialog) {
+  // A host that answers synchronously while the game is still handling the
+  // previous answer (here: on the toast the callback shows). The answered
+  // entry is no longer pending, so the nested answer belongs to the older
+  // dialog, and every entry is freed exactly once.
+  engine::LocalJavaBridge bridge;
+  bridge.registerStaticMethod(BORRELS_JNI_CLASS, "ShortText", BORRELS_JNI_SHORTTEXT_SIG,
+                              [](const std::vector<std::string>&) {
+                                Java_com_vontra_borrels_BorrelJni_OnNegative(nullptr, nullptr);
+                              });
+  engine::JavaBridge::setCurrent(&bridge);
+  struct CToaster : engine::Ref {
+    void onAnswer(int value) {
+      gAnswers.emplace_back("toaster", value);
+      ShortText("thanks");
+    }
+  };
+  auto* older = new CDialogTarget("older");
+  auto* toaster = new CToaster;
+  ShowSysDialog("a", "", "", "", older, callfuncI_selector(CDialogTarget::onAnswer));
+  ShowSysDialog("b", "", "", "", toaster, callfuncI_selector(CToaster::onAnswer));
+  Java_com_vontra_borrels_BorrelJni_OnPositive(nullptr, nullptr);
+  EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"toaster", 2}, {"older", 1}}), gAnswers);
+  EXPECT_TRUE(g_lstContents.empty());
+  EXPECT_EQ(1u, older->referenceCount());
+  EXPECT_EQ(1u, toaster->referenceCount());
+  older->release();
+  toaster->release();
+}
+
 }  // namespace
