@@ -12,8 +12,8 @@
 #include "ParticleSystemManager.h"
 #include "PlayerAttrib.h"
 #include "PlayerEntity.h"
-#include "SceneObject.h"
 #include "SceneManager.h"
+#include "SceneObject.h"
 #include "SoundHelper.h"
 #include "StageService.h"
 #include "engine/audio_engine.h"
@@ -65,8 +65,10 @@ class CPlaceholderLayer : public CMyLayerBase {
     note->setPosition(engine::Vec2(win.width / 2, win.height * 0.45f));
     addChild(note, 1, 2);
     // Meanwhile the board can be played on its own.
-    engine::Label* caption = engine::Label::create("Play the jewel board", engine::kDefaultBoldFontFile, 34);
-    engine::LayerColor* plate = engine::LayerColor::create(engine::Color4B(96, 64, 176, 255), 420, 90);
+    engine::Label* caption =
+        engine::Label::create("Play the jewel board", engine::kDefaultBoldFontFile, 34);
+    engine::LayerColor* plate =
+        engine::LayerColor::create(engine::Color4B(96, 64, 176, 255), 420, 90);
     plate->ignoreAnchorPointForPosition(false);  // placed by its centre, like a picture
     plate->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     engine::ControlButton* practice = engine::ControlButton::create(caption, plate);
@@ -78,7 +80,8 @@ class CPlaceholderLayer : public CMyLayerBase {
     addChild(practice, 1, 3);
   }
   static void OpenPracticeBoard() {
-    if (engine::Scene* board = CreateBoardPracticeScene()) SceneManager::changeScene(17, board, 0.5f);
+    if (engine::Scene* board = CreateBoardPracticeScene())
+      SceneManager::changeScene(17, board, 0.5f);
   }
 };
 

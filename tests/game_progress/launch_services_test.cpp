@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "GameApplication.h"
 #include "Battle.h"
+#include "GameApplication.h"
 #include "GlobalConfig.h"
 #include "JewelPanel.h"
 #include "PlayerAttrib.h"
