@@ -37,10 +37,22 @@ void WriteList(const char* countKey, const char* entryPrefix, const std::vector<
   Store().setInt(countKey, static_cast<int>(ids.size()));
 }
 
+// Entries are written before their count in one batch, so a whole record has
+// every entry below the count. A damaged count (say two billion) must not
+// make the loader read and hold that many: reading stops at the first
+// missing entry.
+bool EntryPresent(const char* countKey, int count, const char* entryPrefix, int i) {
+  if (Store().hasKey(Indexed(entryPrefix, i))) return true;
+  ENGINE_LOGE("%s: \"%s\" is %d but \"%s%d\" is missing; the first %d entries are loaded",
+              Store().path().c_str(), countKey, count, entryPrefix, i, i);
+  return false;
+}
+
 std::vector<int> ReadList(const char* countKey, const char* entryPrefix) {
   std::vector<int> ids;
   int count = Store().getInt(countKey, 0);
-  for (int i = 0; i < count; ++i) ids.push_back(Store().getInt(Indexed(entryPrefix, i), 0));
+  for (int i = 0; i < count && EntryPresent(countKey, count, entryPrefix, i); ++i)
+    ids.push_back(Store().getInt(Indexed(entryPrefix, i), 0));
   return ids;
 }
 
@@ -190,7 +202,7 @@ void CPlayerEntity::setNextStageInfo() {
 void CPlayerEntity::initPlayerItemInfo(CPlayerAttrib* attrib) {
   if (!HaveAttrib(attrib, "initPlayerItemInfo")) return;
   int count = Store().getInt("itemTypeCount", 0);
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count && EntryPresent("itemTypeCount", count, "itemID", i); ++i)
     attrib->initItemMap(Store().getInt(Indexed("itemID", i), 0),
                         Store().getInt(Indexed("itemCount", i), 0));
 }

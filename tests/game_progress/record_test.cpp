@@ -205,6 +205,26 @@ TEST_F(Record, ListsReadBackAfterTheStoreIsReopened) {
   EXPECT_EQ(2, attrib_->getItemCount(104));
 }
 
+TEST_F(Record, DamagedCountsLoadOnlyTheEntriesPresent) {
+  attrib_->setItemMap(101, 5);
+  attrib_->setEquipMap(3);
+  attrib_->AddCanUsedSkill(5);
+  // Counts far beyond the entries written: loading must not read or hold
+  // that many.
+  for (const char* count : {"itemTypeCount", "equipCount", "canUseSkillCount", "equipedSkillCount"})
+    store().setInt(count, 100000);
+  testsupport::LogCapture log;
+  Relaunch();
+  EXPECT_EQ(1u, attrib_->m_mapItem.size());
+  EXPECT_EQ(5, attrib_->getItemCount(101));
+  EXPECT_EQ(1u, attrib_->m_mapEquip.size());
+  EXPECT_EQ(1u, attrib_->m_mapEquip.count(3));
+  EXPECT_EQ((std::vector<int>{1, 5}), attrib_->m_vecCanUseSkill);
+  EXPECT_EQ((std::vector<int>{1, 5}), attrib_->m_vecEquipedSkill);
+  EXPECT_TRUE(log.contains("\"canUseSkillCount\" is 100000 but \"canUseSkillID2\" is missing"));
+  EXPECT_TRUE(log.contains("settings.sqlite")) << "the line names the store file";
+}
+
 TEST_F(Record, WornEquipment) {
   // Nothing stored: every slot empty, the configured values unchanged.
   EXPECT_EQ((std::vector<int>{-1, -1, -1}),
