@@ -54,6 +54,13 @@ int CStageService::getStageID(int chapterID, int index) const {
 
 int CStageService::getNextStageId() const {
   int count = IntByID(GetChapterListTable(), m_nChapterID, CChapterListTable::StageCount);
+  // The row has no stage columns past the last; a damaged count must not
+  // turn the scan into billions of failed reads. The answer is the same.
+  if (count > CChapterListTable::MaxStages) {
+    ENGINE_LOGE("ChapterList: chapter %d has StageCount %d, more than its %d stage columns",
+                m_nChapterID, count, static_cast<int>(CChapterListTable::MaxStages));
+    count = CChapterListTable::MaxStages;
+  }
   for (int i = 0; i < count; ++i) {
     if (getStageID(m_nChapterID, i) != m_nStageID) continue;
     return i + 1 < count ? getStageID(m_nChapterID, i + 1) : -1;
@@ -131,8 +138,16 @@ std::vector<int> CStageService::getDialogIDList(int id, bool opening) const {
                 last, 0);
   }
   std::vector<int> ids;
-  if (first > 0)
-    for (int d = first; d <= last; ++d) ids.push_back(d);
+  if (first <= 0 || last < first) return ids;
+  // A damaged range (last near INT_MAX) would overflow the count and ask for
+  // gigabytes; no stage has anywhere near this many dialogs.
+  constexpr int kMaxDialogs = 1000;
+  if (static_cast<long long>(last) - first + 1 > kMaxDialogs) {
+    ENGINE_LOGE("StageInfo: row %d lists dialogs %d to %d; only the first %d are used", id, first,
+                last, kMaxDialogs);
+    last = first + kMaxDialogs - 1;
+  }
+  for (int d = first; d <= last; ++d) ids.push_back(d);
   return ids;
 }
 

@@ -90,6 +90,28 @@ TEST_F(StageServiceTest, StageRowsAndDialogs) {
   EXPECT_EQ("", s.getNpcImage(4242));
 }
 
+TEST_F(StageServiceTest, DamagedCountsAndRangesStayBounded) {
+  CStageService& s = *stage_;
+  LoadTable(GetChapterListTable(), "ChapterList.txt", {"1\t100000\t110\t120"});
+  LoadTable(GetStageInfoTable(), "StageInfo.txt",
+            {StageRow(110, 1, 0, 1, 2147483647, 7, 7, 0, 0, 0, 0, 0)});
+  testsupport::LogCapture log;
+  s.m_nChapterID = 1;
+  s.m_nStageID = 110;
+  EXPECT_EQ(120, s.getNextStageId());
+  s.m_nStageID = 999;
+  EXPECT_EQ(-1, s.getNextStageId()) << "not in the chapter";
+  EXPECT_FALSE(log.contains("no such field")) << "the scan stays within the stage columns";
+  EXPECT_TRUE(log.contains("ChapterList: chapter 1 has StageCount 100000"));
+
+  std::vector<int> opening = s.getDialogIDList(110, true);
+  ASSERT_EQ(1000u, opening.size());
+  EXPECT_EQ(1, opening.front());
+  EXPECT_EQ(1000, opening.back());
+  EXPECT_TRUE(log.contains("StageInfo: row 110 lists dialogs 1 to 2147483647"));
+  EXPECT_EQ(std::vector<int>{7}, s.getDialogIDList(110, false)) << "first equal to last";
+}
+
 TEST_F(StageServiceTest, ItemsAndEquipment) {
   CStageService& s = *stage_;
   EXPECT_EQ((std::vector<int>{101, 102, 103}), s.getItemListByMode(ITEM_MODE_STORY))
