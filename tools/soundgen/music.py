@@ -160,12 +160,12 @@ def parse_notes(text, beats_per_bar, what):
     return out
 
 
-def _bars(spec, total):
+def _bars(ranges, total):
     """Which bars a part plays: None = all, or a string like '1-8 13-16' (1-based)."""
-    if spec is None:
+    if ranges is None:
         return set(range(total))
     bars = set()
-    for piece in spec.split():
+    for piece in ranges.split():
         lo, _, hi = piece.partition("-")
         bars.update(range(int(lo) - 1, int(hi or lo)))
     return bars
