@@ -7,45 +7,12 @@
 #include <vector>
 
 #include "JavaBridge.h"
+#include "bridge_fixture.h"
 #include "engine/java_bridge.h"
 
 namespace {
 
-std::vector<std::pair<std::string, int>> gAnswers;
-
-class CDialogTarget : public engine::Ref {
- public:
-  explicit CDialogTarget(std::string name, bool* destroyed = nullptr)
-      : m_strName(std::move(name)), m_pDestroyed(destroyed) {}
-  ~CDialogTarget() override {
-    if (m_pDestroyed) *m_pDestroyed = true;
-  }
-  void onAnswer(int value) { gAnswers.emplace_back(m_strName, value); }
-
- private:
-  std::string m_strName;
-  bool* m_pDestroyed;
-};
-
-void ClearPending() {
-  for (SContent* c : g_lstContents) {
-    if (c->m_pTarget) c->m_pTarget->release();
-    delete c;
-  }
-  g_lstContents.clear();
-}
-
-class BridgeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    gAnswers.clear();
-    ClearPending();
-  }
-  void TearDown() override {
-    engine::JavaBridge::setCurrent(nullptr);
-    ClearPending();
-  }
-};
+using namespace bridgetest;
 
 TEST_F(BridgeTest, LocalBridgeCallsAndAnswers) {
   engine::LocalJavaBridge bridge;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "JavaBridge.h"
+#include "bridge_fixture.h"
 #include "engine/java_bridge.h"
 
 #if BORRELS_HAVE_JNI && defined(BORRELS_JAVA_CLASSES)
@@ -25,41 +26,7 @@ namespace {
 
 #if BORRELS_JVM_TEST
 
-std::vector<std::pair<std::string, int>> gAnswers;
-
-class CDialogTarget : public engine::Ref {
- public:
-  explicit CDialogTarget(std::string name, bool* destroyed = nullptr)
-      : m_strName(std::move(name)), m_pDestroyed(destroyed) {}
-  ~CDialogTarget() override {
-    if (m_pDestroyed) *m_pDestroyed = true;
-  }
-  void onAnswer(int value) { gAnswers.emplace_back(m_strName, value); }
-
- private:
-  std::string m_strName;
-  bool* m_pDestroyed;
-};
-
-void ClearPending() {
-  for (SContent* c : g_lstContents) {
-    if (c->m_pTarget) c->m_pTarget->release();
-    delete c;
-  }
-  g_lstContents.clear();
-}
-
-class BridgeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    gAnswers.clear();
-    ClearPending();
-  }
-  void TearDown() override {
-    engine::JavaBridge::setCurrent(nullptr);
-    ClearPending();
-  }
-};
+using namespace bridgetest;
 
 // One JVM per process (a JVM cannot be created twice).
 JNIEnv* Jvm() {
