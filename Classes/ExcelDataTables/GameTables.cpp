@@ -350,6 +350,14 @@ const char* GetString(uint32_t id) {
   return s ? s->c_str() : "null";
 }
 
+std::string FindText(int id) {
+  CFlexiExcelTable* txt = TxtTable();
+  int row = txt->FindLn(0, id);
+  if (row < 0) return std::string();
+  const std::string* s = txt->GetStringFieldValue(row, CTxtInfo::Text);
+  return s ? *s : std::string();
+}
+
 const char* GetItemName(uint32_t id) { return ItemText(id, CItemInfo::NameTextID); }
 const char* GetItemDesc(uint32_t id) { return ItemText(id, CItemInfo::DescTextID); }
 

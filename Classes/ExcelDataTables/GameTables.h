@@ -235,6 +235,9 @@ int LoadGameTables();
 // Lookups. Text results point to strings owned by the text table, valid for
 // the whole process.
 const char* GetString(uint32_t id);
+// The same text as a copy, empty and without a report when the ID has no row
+// (names and descriptions that data may leave out).
+std::string FindText(int id);
 const char* GetItemName(uint32_t id);
 const char* GetItemDesc(uint32_t id);
 const char* GetItemIconRes(uint32_t id);

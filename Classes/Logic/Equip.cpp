@@ -3,18 +3,6 @@
 #include "GameTables.h"
 #include "engine/log.h"
 
-namespace {
-
-std::string TxtString(int textID) {
-  CFlexiExcelTable* txt = static_cast<CFlexiExcelTable*>(GetTxtInfoTable());
-  int row = txt->FindLn(0, textID);
-  if (row < 0) return std::string();
-  const std::string* s = txt->GetStringFieldValue(row, CTxtInfo::Text);
-  return s ? *s : std::string();
-}
-
-}  // namespace
-
 bool CEquip::init(int equipID) {
   CFlexiExcelTable* equips = static_cast<CFlexiExcelTable*>(GetEquipInfoTable());
   int row = equips->FindLn(0, equipID);
@@ -29,8 +17,8 @@ bool CEquip::init(int equipID) {
   equips->Get(row, CEquipInfo::MP, m_nMP, 1);
   equips->Get(row, CEquipInfo::Attack, m_nAttack, 1);
   equips->Get(row, CEquipInfo::Cost, m_nCost, 0);
-  m_strName = TxtString(nameID);
-  m_strDesc = TxtString(descID);
+  m_strName = FindText(nameID);
+  m_strDesc = FindText(descID);
   if (const std::string* icon = equips->GetStringFieldValue(row, CEquipInfo::IconRes))
     m_strIcon = *icon;
   return true;

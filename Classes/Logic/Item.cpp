@@ -3,19 +3,6 @@
 #include "GameTables.h"
 #include "engine/log.h"
 
-namespace {
-
-// The text table's text, empty when the text ID has no row.
-std::string TxtString(int textID) {
-  CFlexiExcelTable* txt = static_cast<CFlexiExcelTable*>(GetTxtInfoTable());
-  int row = txt->FindLn(0, textID);
-  if (row < 0) return std::string();
-  const std::string* s = txt->GetStringFieldValue(row, CTxtInfo::Text);
-  return s ? *s : std::string();
-}
-
-}  // namespace
-
 bool CItem::init(int itemID) {
   m_nID = itemID;
   CFlexiExcelTable* items = static_cast<CFlexiExcelTable*>(GetItemInfoTable());
@@ -29,8 +16,8 @@ bool CItem::init(int itemID) {
   items->Get(row, CItemInfo::DescTextID, descID, 0);
   items->Get(row, CItemInfo::Mode, m_nMode, -1);
   items->Get(row, CItemInfo::Cost, m_nCost, 0);
-  m_strName = TxtString(nameID);
-  m_strDesc = TxtString(descID);
+  m_strName = FindText(nameID);
+  m_strDesc = FindText(descID);
   if (const std::string* icon = items->GetStringFieldValue(row, CItemInfo::IconRes))
     m_strIcon = *icon;
   return true;

@@ -173,9 +173,7 @@ int CStageService::getDialogRoleID(int id) const {
 int CStageService::getDialogTxtID(int id) const {
   return IntByID(GetDialogInfoTable(), id, CDialogInfo::TxtID);
 }
-std::string CStageService::getTxtString(int textID) const {
-  return TextByID(GetTxtInfoTable(), textID, CTxtInfo::Text);
-}
+std::string CStageService::getTxtString(int textID) const { return FindText(textID); }
 
 // ---------------------------------------------------------------- items and equipment
 
