@@ -36,10 +36,6 @@ namespace {
 constexpr float kDesignWidth = 640, kDesignHeight = 960;
 constexpr float kResourceWidth = 640, kResourceHeight = 960;
 
-// Every file name in the game resolves against these, in this order.
-const char* const kSearchPaths[] = {"iphone4", "data",  "particles", "scene",
-                                    "effect",  "fonts", "skillIcon", "sounds/ogg"};
-
 // Stands in for the first screen until the sign-in and mode screens exist:
 // a real scene that says what is coming.
 class CPlaceholderLayer : public CMyLayerBase {
@@ -244,8 +240,14 @@ bool CGameApplication::applicationDidFinishLaunching() {
   return true;
 }
 
+const std::vector<std::string>& CGameApplication::ResourceSearchPaths() {
+  static const std::vector<std::string> paths = {"iphone4", "data",  "particles", "scene",
+                                                 "effect",  "fonts", "skillIcon", "sounds/ogg"};
+  return paths;
+}
+
 void CGameApplication::setupSearchPaths() {
-  std::vector<std::string> paths(std::begin(kSearchPaths), std::end(kSearchPaths));
+  const std::vector<std::string>& paths = ResourceSearchPaths();
   for (const std::string& p : paths) ENGINE_LOGI("Resource directory : %s", p.c_str());
   engine::FileUtils::instance().setSearchPaths(paths);
 }

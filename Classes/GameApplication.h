@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/application.h"
 
@@ -59,6 +61,9 @@ class CGameApplication : public engine::Application {
   // The key of the stored background-music volume read at launch (nothing
   // in the game writes it).
   static constexpr const char* kBGMVolumeKey = "gBGMVolume";
+  // The folders every file name resolves against, in order (set at launch;
+  // tools and tests that read game data use the same list).
+  static const std::vector<std::string>& ResourceSearchPaths();
 
   CGameApplication();
   ~CGameApplication() override;

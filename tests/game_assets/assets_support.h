@@ -5,17 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "GameApplication.h"
 #include "engine/file_utils.h"
 #include "engine_test_env.h"
 
 namespace gameassets {
 
 // The search-path folders of the game's start-up, in its order.
-inline const std::vector<std::string>& gameSearchPaths() {
-  static const std::vector<std::string> paths = {"iphone4", "data",  "particles", "scene",
-                                                 "effect",  "fonts", "skillIcon", "sounds/ogg"};
-  return paths;
-}
+inline const std::vector<std::string>& gameSearchPaths() { return CGameApplication::ResourceSearchPaths(); }
 
 // Board frames of the jewel-type table, in type order 1-5, 10, 11, 12.
 inline const std::vector<std::string>& jewelFrames() {

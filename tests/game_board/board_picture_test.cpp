@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "GameApplication.h"
 #include "JewelPanel.h"
 #include "ParticleSystemManager.h"
 #include "SceneObject.h"
@@ -29,7 +30,7 @@ class BoardPicture : public pictures::PictureTest {
     script = std::make_unique<ScriptEngine>();
     ScriptEngine::setCurrent(script.get());
     FileUtils& fu = FileUtils::instance();
-    fu.setSearchPaths({"iphone4", "data", "particles", "scene", "effect", "fonts", "skillIcon", "sounds/ogg"});
+    fu.setSearchPaths(CGameApplication::ResourceSearchPaths());
     AudioEngine::setInstance(std::make_unique<SilentAudioEngine>());
     Clock::set(TimeOfDay{1700000000, 0});
     srand48(11);

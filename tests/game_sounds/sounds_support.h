@@ -20,6 +20,7 @@
 #include "Battle.h"
 #include "GameTables.h"
 #include "GlobalConfig.h"
+#include "GameApplication.h"
 #include "engine/file_utils.h"
 #include "engine/script_engine.h"
 #include "engine_test_env.h"
@@ -27,11 +28,7 @@
 namespace gamesounds {
 
 // The search-path folders of the game's start-up, in its order.
-inline const std::vector<std::string>& gameSearchPaths() {
-  static const std::vector<std::string> paths = {"iphone4", "data",  "particles", "scene",
-                                                 "effect",  "fonts", "skillIcon", "sounds/ogg"};
-  return paths;
-}
+inline const std::vector<std::string>& gameSearchPaths() { return CGameApplication::ResourceSearchPaths(); }
 
 // Every distinct "sfx_..." string literal in the game's sources: the sounds
 // played by name. Scanning keeps a newly added name from going unnoticed.
