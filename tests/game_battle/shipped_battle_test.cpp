@@ -22,20 +22,15 @@
 #include "engine/notification_center.h"
 #include "engine/script_engine.h"
 #include "engine_test_env.h"
+#include "shipped_tables.h"
 
 namespace {
 
-class ShippedBattle : public testsupport::EngineTest {
+class ShippedBattle : public testsupport::ShippedTablesTest {
  protected:
-  static void SetUpTestSuite() {
-    engine::FileUtils::instance().setSearchPaths({"iphone4", "data"});
-    loaded = LoadGameTables();
-  }
-  static inline int loaded = 0;
-
   void SetUp() override {
-    EngineTest::SetUp();
-    ASSERT_EQ(15, loaded);
+    ShippedTablesTest::SetUp();
+    if (HasFatalFailure()) return;
     engine::FileUtils::instance().setSearchPaths({"iphone4", "data", "effect", "scene"});
     registry = CSceneObjectManager::CreateInstance();
     script = std::make_unique<engine::ScriptEngine>();

@@ -8,19 +8,15 @@
 #include "SkillTarget.h"
 #include "engine/file_utils.h"
 #include "engine_test_env.h"
+#include "shipped_tables.h"
 
 namespace {
 
-class ShippedData : public testsupport::EngineTest {
+class ShippedData : public testsupport::ShippedTablesTest {
  protected:
-  static void SetUpTestSuite() {
-    engine::FileUtils::instance().setSearchPaths({"iphone4", "data"});
-    loaded = LoadGameTables();
-  }
-  static inline int loaded = 0;
   void SetUp() override {
-    EngineTest::SetUp();
-    ASSERT_EQ(15, loaded);
+    ShippedTablesTest::SetUp();
+    if (HasFatalFailure()) return;
     registry = CSceneObjectManager::CreateInstance();
   }
   void TearDown() override {
