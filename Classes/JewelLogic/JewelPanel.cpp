@@ -41,12 +41,7 @@ constexpr const char* kLightningGraph = "effect/Effect_BOOM.ccbi";
 constexpr const char* kLightningTimeline = "MoHeShanDianTimeline";
 constexpr const char* kDestroyGraph = "effect/Effect_Gem_Electric_01.ccbi";
 constexpr const char* kDestroyTimeline = "DestroyJewelTimeline";
-constexpr const char* kNeedSomething = "Event_JewelNeedSomething";
-constexpr const char* kErased = "Event_Jewel_Erased";
 constexpr int kPoolSize = 10;
-
-// "Event_JewelNeedSomething" carries its value in place of the object pointer.
-engine::Ref* NeedSomething(uintptr_t value) { return reinterpret_cast<engine::Ref*>(value); }
 
 void Report(const char* msg, const char* func, int line) {
   engine::logAssert(msg, __FILE__, func, line);
@@ -172,10 +167,10 @@ void CJewel::update(float dt) {
       TRefCountPtr<CJewel> keep(this);
       if (m_eState == STATE_ERASING) {
         ChangeToState(STATE_ERASED, 0);
-        engine::NotificationCenter::instance().postNotification(kNeedSomething, NeedSomething(0));
+        GameEvents::PostJewelNeedSomething(0);
       } else if (m_eState == STATE_SWAPPING) {
         ChangeToState(STATE_NEED_CHECK, 0);
-        engine::NotificationCenter::instance().postNotification(kNeedSomething, NeedSomething(1));
+        GameEvents::PostJewelNeedSomething(1);
       }
     }
   }
@@ -361,8 +356,7 @@ bool CJewelPanel::Init(const char* scriptPath) {
   for (int i = 0; i < kPoolSize; ++i)
     AddPooledEffect(m_vecDestroyEffects, kDestroyGraph, kDestroyTimeline);
 
-  engine::NotificationCenter::instance().addObserver(
-      this, kNeedSomething, [this](engine::Ref* o) { OnRecvJewelNeedSomething(o); });
+  GameEvents::ObserveJewelNeedSomething(this, [this](int what) { OnRecvJewelNeedSomething(what); });
 
   m_pParticleBatch = engine::ParticleBatchNode::create("taken-gem.png", 100);
   if (m_pParticleBatch) addChild(m_pParticleBatch.get(), 3);
@@ -604,8 +598,7 @@ void CJewelPanel::PostErased(ENUM_JEWELS_TYPE type, std::vector<engine::Vec2>& p
   info.m_eType = type;
   info.m_vecPoints.swap(points);
   info.m_bSwap = swap;
-  engine::NotificationCenter::instance().postNotification(kErased,
-                                                          reinterpret_cast<engine::Ref*>(&info));
+  GameEvents::PostJewelErased(info);
 }
 
 bool CJewelPanel::CheckJewel(int x, int y, bool swap) {
@@ -942,8 +935,7 @@ void CJewelPanel::JewelMovedCheckCallback(engine::Node*, uint32_t cookie) {
   }
 }
 
-void CJewelPanel::OnRecvJewelNeedSomething(engine::Ref* object) {
-  const uintptr_t value = reinterpret_cast<uintptr_t>(object);
+void CJewelPanel::OnRecvJewelNeedSomething(int value) {
   if (value == 0)
     m_bNeedErase = true;
   else if (value == 1)

@@ -14,10 +14,8 @@
 // (the jewel's list borrows them). Jewels are recycled, never destroyed in
 // play; only a rebuild replaces them (and all their CRIDs).
 //
-// Notification objects: "Event_Jewel_Erased" carries a SJewelErasedInfo*
-// cast to engine::Ref* (read it with JewelErasedInfoOf), valid only during
-// the delivery. "Event_JewelNeedSomething" carries the integer itself in
-// place of the object pointer (0: an erase finished, 1: a swap-back finished).
+// Its notifications go through the typed pairs of Notify.h
+// (GameEvents::PostJewelErased, PostJewelNeedSomething).
 #pragma once
 
 #include <cstdint>
@@ -71,9 +69,6 @@ struct SJewelErasedInfo {
   std::vector<engine::Vec2> m_vecPoints;  // world coordinates, one per erased jewel
   bool m_bSwap = false;
 };
-inline const SJewelErasedInfo* JewelErasedInfoOf(engine::Ref* object) {
-  return reinterpret_cast<const SJewelErasedInfo*>(object);
-}
 
 class CJewel : public engine::Sprite, public CSkillTarget {
  public:
@@ -184,7 +179,7 @@ class CJewelPanel : public engine::Layer {
   void onTouchCancelled(engine::Touch*) override {}
   bool SwapJewels(int tx, int ty);
   void JewelMovedCheckCallback(engine::Node* node, uint32_t cookie);
-  void OnRecvJewelNeedSomething(engine::Ref* object);
+  void OnRecvJewelNeedSomething(int what);
   void update(float dt) override;
   void AddBounceToJewel(CJewel* jewel);
   bool CheckDied();

@@ -67,9 +67,7 @@ bool CBattle::init(ENUM_ITEM_MODE_TYPE mode, int, int) {
 void CBattle::gameOver(bool win) {
   m_nGameState = BATTLE_OVER;
   m_bWin = win;
-  bool result = win;  // observers get the address of a copy
-  engine::NotificationCenter::instance().postNotification(EVENT_GAME_END,
-                                                          reinterpret_cast<engine::Ref*>(&result));
+  GameEvents::PostGameEnd(win);
   stopBGMusic(false);
   playBGMusic(kAfterBattleMusicID, true);
 }

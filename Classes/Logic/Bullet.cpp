@@ -4,10 +4,10 @@
 
 #include "GameTables.h"
 #include "JewelPanel.h"
+#include "Notify.h"
 #include "SceneObject.h"
 #include "SkillTarget.h"
 #include "engine/log.h"
-#include "engine/notification_center.h"
 
 engine::Vec2 PointAdd(const engine::Vec2& a, const engine::Vec2& b) {
   return {a.x + b.x, a.y + b.y};
@@ -121,9 +121,7 @@ void CBullet::Die() {
   TRefCountPtr<CBullet> keep(this);  // removal from the layer may drop the last reference
   m_nState = STATE_IDLE;
   unscheduleUpdate();
-  uint32_t hitCRID = m_dwTargetCRID;
-  engine::NotificationCenter::instance().postNotification("Event_Game_Bullet_Hit",
-                                                          reinterpret_cast<engine::Ref*>(&hitCRID));
+  GameEvents::PostBulletHit(m_dwTargetCRID);
   CFSDExcelTable* table = GetBulletTable();
   int row = table->FindLn(0, m_nBulletID);
   if (row < 0) {

@@ -2,10 +2,10 @@
 
 #include "Bullet.h"
 #include "GameTables.h"
+#include "Notify.h"
 #include "SoundHelper.h"
 #include "engine/log.h"
 #include "engine/node_graph.h"
-#include "engine/notification_center.h"
 
 CSkill::CSkill() = default;
 CSkill::~CSkill() = default;
@@ -54,8 +54,6 @@ void CSkill::update(float dt) {
   if (m_fCurCoolDown <= 0) return;
   m_fCurCoolDown -= dt;
   if (m_fCurCoolDown <= 0) {
-    TRefCountPtr<CSkill> self(this);
-    engine::NotificationCenter::instance().postNotification("Event_Game_Skill_CoolDown",
-                                                            reinterpret_cast<engine::Ref*>(&self));
+    GameEvents::PostSkillCoolDown(this);
   }
 }

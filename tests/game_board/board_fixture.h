@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "JewelPanel.h"
+#include "Notify.h"
 #include "ParticleSystemManager.h"
 #include "SceneObject.h"
 #include "engine/audio_engine.h"
@@ -234,12 +235,10 @@ struct ErasedLog {
   ErasedLog() { Listen(); }
   // Again after the notification centre was purged.
   void Listen() {
-    engine::NotificationCenter::instance().removeAllObservers(this);
-    engine::NotificationCenter::instance().addObserver(
-        this, "Event_Jewel_Erased", [this](engine::Ref* o) {
-          const SJewelErasedInfo* i = JewelErasedInfoOf(o);
-          reports.push_back({i->m_eType, i->m_vecPoints, i->m_bSwap});
-        });
+    GameEvents::RemoveAllObservers(this);
+    GameEvents::ObserveJewelErased(this, [this](const SJewelErasedInfo& i) {
+      reports.push_back({i.m_eType, i.m_vecPoints, i.m_bSwap});
+    });
   }
   ~ErasedLog() { engine::NotificationCenter::instance().removeAllObservers(this); }
   std::vector<Report> reports;
