@@ -182,6 +182,7 @@ CGameApplication::~CGameApplication() {
   // script's bounce gets jewels); collect them while their registry exists.
   if (m_pScriptEngine) m_pScriptEngine->collectGarbage();
   CGameServices::Destroy(CGameServices::eSceneObjectManager);
+  UnloadGameTables();
 
   engine::NotificationCenter::instance().purge();
   if (engine::ScriptEngine::current() == m_pScriptEngine.get())

@@ -304,6 +304,10 @@ int LoadGameTables() {
   return loaded;
 }
 
+void UnloadGameTables() {
+  for (const SGameTableInfo& t : GetGameTableList()) t.accessor()->Reset();
+}
+
 // ------------------------------------------------------------------ lookups
 
 namespace {

@@ -231,6 +231,9 @@ const SGameTableInfo* FindGameTable(const std::string& fileName);
 // Loads all fifteen tables in start-up order through LoadExcelTable; returns
 // how many loaded. A missing or unreadable file leaves its table empty.
 int LoadGameTables();
+// Empties every game table (their schemas stay), so a later launch in the
+// same process reads the files again.
+void UnloadGameTables();
 
 // Lookups. Text results point to strings owned by the text table, valid for
 // the whole process.

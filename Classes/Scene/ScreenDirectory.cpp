@@ -1,0 +1,120 @@
+#include "ScreenDirectory.h"
+
+#include "ScreenKit.h"
+#include "engine/log.h"
+
+// Screens' headers, as each screen is built.
+
+namespace {
+
+struct SScreenEntry {
+  EScreen screen;
+  const char* name;
+  engine::Scene* (*scene)();  // null until the screen is part of the build
+};
+
+// One line per screen.
+const SScreenEntry kScreens[] = {
+    {EScreen::Mode, "CModeScene", nullptr},
+    {EScreen::Chapter, "CChapterScene", nullptr},
+    {EScreen::Stage, "CStageScene", nullptr},
+    {EScreen::ItemSelect, "CItemSelectScene", nullptr},
+    {EScreen::SystemSet, "CSystemSet", nullptr},
+    {EScreen::RoleInfo, "CRoleInfoScene", nullptr},
+    {EScreen::SignIn, "MainSceneSignLayer", nullptr},
+    {EScreen::ExitGame, "CExitGameScene", nullptr},
+    {EScreen::EndlessPause, "CTempScene", nullptr},
+    {EScreen::GameAccounts, "CGameAccounts", nullptr},
+    {EScreen::ChallengeAccount, "CChallengeAccount", nullptr},
+    {EScreen::RandomItem, "CRandomItemScene", nullptr},
+};
+
+// The battle scene of each game mode, by ENUM_ITEM_MODE_TYPE.
+engine::Scene* (*const kBattleScenes[])() = {
+    nullptr,  // ITEM_MODE_STORY: CStoryScene
+    nullptr,  // ITEM_MODE_ENDLESS: CEndlessScene
+    nullptr,  // ITEM_MODE_CHALLENGE: CChallengeScene
+    nullptr,  // ITEM_MODE_PVP: CPVPScene
+};
+
+const SScreenEntry* Entry(EScreen screen) {
+  for (const SScreenEntry& e : kScreens)
+    if (e.screen == screen) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* ScreenName(EScreen screen) {
+  const SScreenEntry* e = Entry(screen);
+  return e ? e->name : "?";
+}
+
+std::vector<EScreen> BuiltScreens() {
+  std::vector<EScreen> out;
+  for (const SScreenEntry& e : kScreens)
+    if (e.scene) out.push_back(e.screen);
+  return out;
+}
+
+engine::Scene* CreateScreenScene(EScreen screen) {
+  const SScreenEntry* e = Entry(screen);
+  engine::Scene* scene = e && e->scene ? e->scene() : nullptr;
+  if (!scene) ENGINE_LOGE("screens: %s could not be made", ScreenName(screen));
+  return scene;
+}
+
+void OpenScreen(EScreen screen) { ChangeToScene(CreateScreenScene(screen)); }
+
+bool ScreenForReturnCode(int code, EScreen* out) {
+  EScreen screen;
+  switch (code) {
+    case RETURN_TO_MODE:
+      screen = EScreen::Mode;
+      break;
+    case RETURN_TO_CHAPTER:
+      screen = EScreen::Chapter;
+      break;
+    case RETURN_TO_STAGE:
+      screen = EScreen::Stage;
+      break;
+    case RETURN_TO_ITEM_SELECT:
+      screen = EScreen::ItemSelect;
+      break;
+    default:
+      return false;
+  }
+  if (out) *out = screen;
+  return true;
+}
+
+bool OpenReturnScreen(int code) {
+  EScreen screen;
+  if (!ScreenForReturnCode(code, &screen)) {
+    ENGINE_LOGW("screens: return code %d names no screen; staying here", code);
+    return false;
+  }
+  OpenScreen(screen);
+  return true;
+}
+
+engine::Scene* CreateBattleScene(int mode) {
+  constexpr int n = static_cast<int>(sizeof(kBattleScenes) / sizeof(kBattleScenes[0]));
+  engine::Scene* scene =
+      mode >= 0 && mode < n && kBattleScenes[mode] ? kBattleScenes[mode]() : nullptr;
+  if (!scene) ENGINE_LOGE("screens: no battle scene for game mode %d", mode);
+  return scene;
+}
+
+std::vector<int> BuiltBattleModes() {
+  std::vector<int> out;
+  for (int m = 0; m < static_cast<int>(sizeof(kBattleScenes) / sizeof(kBattleScenes[0])); ++m)
+    if (kBattleScenes[m]) out.push_back(m);
+  return out;
+}
+
+const std::vector<const SGraphContract*>& AllGraphContracts() {
+  // Every screen's graph contracts, listed once.
+  static const std::vector<const SGraphContract*> contracts = {};
+  return contracts;
+}
