@@ -892,11 +892,14 @@ bool renderPicture(const json& desc, const Style& style, Picture& out, std::stri
     sh = shieldShader(desc);
   } else if (kind == "crack") {
     sh = crackShader(desc);
+  } else if (kind == "ui") {
+    if (!(sh = uiShader(desc, error))) return false;
   } else {
     error = "unknown kind '" + kind + "'";
     return false;
   }
-  out = render(w, h, style.supersample, sh);
+  // Large smooth pictures (backdrops) may ask for fewer samples.
+  out = render(w, h, desc.value("supersample", style.supersample), sh);
   return true;
 }
 

@@ -25,4 +25,11 @@ bool renderPicture(const nlohmann::json& desc, const Style& style, Picture& out,
 // (band off the left) to 1 (off the right). Used for the glint animations.
 void addGlint(Picture& pic, float t, float strength);
 
+// The UI kit (ui_pictures.cpp): kind "ui", layered shapes in pixels. Empty
+// with `error` set when the description is unusable.
+Shader uiShader(const nlohmann::json& desc, std::string& error);
+// Expands a source's palette names, parts and button states in place, so its
+// pictures are plain descriptions. Sources without them pass unchanged.
+bool prepareKitSource(nlohmann::json& doc, std::string& error);
+
 }  // namespace artgen
