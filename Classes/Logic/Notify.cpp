@@ -94,5 +94,8 @@ void ObserveJewelNeedSomething(const void* observer, std::function<void(int)> fn
 }
 
 int RemoveAllObservers(const void* observer) { return Centre().removeAllObservers(observer); }
+void RemoveObserver(const void* observer, const char* name) {
+  Centre().removeObserver(observer, name);
+}
 
 }  // namespace GameEvents

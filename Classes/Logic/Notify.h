@@ -145,5 +145,7 @@ void ObserveJewelNeedSomething(const void* observer, std::function<void(int what
 
 // Drops every observation `observer` made, of any name.
 int RemoveAllObservers(const void* observer);
+// Drops the observer's observation of one name (kGameEnd ...).
+void RemoveObserver(const void* observer, const char* name);
 
 }  // namespace GameEvents
