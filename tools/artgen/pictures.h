@@ -25,6 +25,9 @@ bool renderPicture(const nlohmann::json& desc, const Style& style, Picture& out,
 // (band off the left) to 1 (off the right). Used for the glint animations.
 void addGlint(Picture& pic, float t, float strength);
 
+// The "figure" kind (creatures.cpp): draws the figures of `art` into `out`, taking them out of `art`.
+bool renderFigures(nlohmann::json& art, const Style& style, std::map<std::string, Picture>& out);
+
 // The UI kit (ui_pictures.cpp): kind "ui", layered shapes in pixels. Empty
 // with `error` set when the description is unusable.
 Shader uiShader(const nlohmann::json& desc, std::string& error);
