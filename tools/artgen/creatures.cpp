@@ -219,6 +219,7 @@ struct Figure {
   float ao = 0.35f, aoWidth = 9;
   V2 origin;  // figure origin in picture pixels from the bottom-left
   bool flip = false;
+  float scale = 1;  // the drawing's coordinates to pixels (ink widths stay in pixels)
   V3 light{-0.5f, 0.62f, 0.6f};
 };
 
@@ -276,6 +277,7 @@ bool parseFigure(const json& d, int w, int h, Figure& fig, std::string& error) {
   fig.aoWidth = std::max(0.5f, num(d, "aoWidth", 9));
   fig.origin = pairOr(d, "origin", {w / 2.0f, 16});
   fig.flip = d.value("flip", false);
+  fig.scale = std::max(0.05f, num(d, "scale", 1));
   if (d.contains("light")) {
     const auto& l = d["light"];
     fig.light = {l[0].get<float>(), l[1].get<float>(), l[2].get<float>()};
@@ -303,14 +305,14 @@ struct FigureShader {
 
   float dist(size_t i, V2 q, const std::vector<float>& ds) const {
     const Part& p = fig.parts[i];
-    float d = p.shape.eval(q);
+    float d = p.shape.eval(q) * fig.scale;
     if (p.inside >= 0) d = std::max(d, ds[static_cast<size_t>(p.inside)]);
     return d;
   }
   // The same without the per-sample cache (for the slopes beside a sample).
   float distAt(size_t i, V2 q) const {
     const Part& p = fig.parts[i];
-    float d = p.shape.eval(q);
+    float d = p.shape.eval(q) * fig.scale;
     if (p.inside >= 0) d = std::max(d, distAt(static_cast<size_t>(p.inside), q));
     return d;
   }
@@ -326,7 +328,7 @@ struct FigureShader {
     }
     if (p.style == Part::kFlat) return base;
     // The surface normal: sideways at the edge, facing out `depth` pixels in.
-    const float e = 0.75f;
+    const float e = 0.75f / fig.scale;
     float dx = distAt(i, q + V2{e, 0}) - d;
     float dy = distAt(i, q + V2{0, e}) - d;
     V2 g = norm({dx, dy});
@@ -355,6 +357,7 @@ struct FigureShader {
     // Figure space: pixels from the figure's origin, y up.
     V2 q{pu.x * unit + w / 2.0f - fig.origin.x, pu.y * unit + h / 2.0f - fig.origin.y};
     if (fig.flip) q.x = -q.x;
+    q = q * (1 / fig.scale);
     const size_t n = fig.parts.size();
     std::vector<float> ds(n);
     float silhouette = 1e9f;

@@ -25,7 +25,7 @@ bool renderPicture(const nlohmann::json& desc, const Style& style, Picture& out,
 // (band off the left) to 1 (off the right). Used for the glint animations.
 void addGlint(Picture& pic, float t, float strength);
 
-// The "figure" kind (creatures.cpp): draws the figures of `art` into `out`, taking them out of `art`.
+// The "figure" kind (creatures.cpp): draws the figures of `art` into `out`, taking them out.
 bool renderFigures(nlohmann::json& art, const Style& style, std::map<std::string, Picture>& out);
 
 // The UI kit (ui_pictures.cpp): kind "ui", layered shapes in pixels. Empty
