@@ -14,6 +14,8 @@
 #include "PlayerEntity.h"
 #include "SceneManager.h"
 #include "SceneObject.h"
+#include "ScreenDirectory.h"
+#include "ScreenKit.h"
 #include "SoundHelper.h"
 #include "StageService.h"
 #include "engine/audio_engine.h"
@@ -74,6 +76,31 @@ class CPlaceholderLayer : public CMyLayerBase {
         this, [](engine::Ref*, engine::ControlEvent) { OpenPracticeBoard(); },
         engine::ControlEvent::TouchUpInside);
     addChild(practice, 1, 3);
+    // And the first story battle, on the battle screen.
+    engine::Label* fightCaption =
+        engine::Label::create("Fight the first battle", engine::kDefaultBoldFontFile, 34);
+    engine::LayerColor* fightPlate =
+        engine::LayerColor::create(engine::Color4B(176, 64, 72, 255), 420, 90);
+    fightPlate->ignoreAnchorPointForPosition(false);
+    fightPlate->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    engine::ControlButton* fight = engine::ControlButton::create(fightCaption, fightPlate);
+    fight->setPreferredSize(engine::Size(420, 90));
+    fight->setPosition(engine::Vec2(win.width / 2, win.height * 0.3f - 120));
+    fight->addTargetWithActionForControlEvents(
+        this, [](engine::Ref*, engine::ControlEvent) { OpenFirstStoryBattle(); },
+        engine::ControlEvent::TouchUpInside);
+    addChild(fight, 1, 4);
+  }
+  // The story's first stage at the first difficulty, as the stage screens choose it.
+  static void OpenFirstStoryBattle() {
+    CStageService* stage = CSingleton<CStageService>::g_pSingleton;
+    if (!stage) return;
+    stage->setGameMode(ITEM_MODE_STORY);
+    stage->m_nChapterID = stage->getFirstChapterID();
+    stage->m_nStageID = stage->getFirstStageID(stage->m_nChapterID);
+    stage->m_nDifficulty = 1;
+    stage->m_nStageInfoID = stage->m_nStageID + stage->m_nDifficulty - 1;
+    ChangeToScene(CreateBattleScene(ITEM_MODE_STORY));
   }
   static void OpenPracticeBoard() {
     if (engine::Scene* board = CreateBoardPracticeScene())

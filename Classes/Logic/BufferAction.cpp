@@ -9,8 +9,6 @@
 #include "StageService.h"
 #include "engine/log.h"
 
-signed char _gold_kre = 1;
-
 bool CActionOperationBase::Exec(uint32_t, int) { return true; }
 
 bool CModifyHP::Exec(uint32_t t, int) {

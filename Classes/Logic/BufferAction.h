@@ -14,16 +14,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ModeValues.h"  // _gold_kre, the double-coins choice of the item screen
 #include "ObjectFromTableRow.h"
 #include "SceneObject.h"
 #include "SkillTarget.h"
 #include "TRefCountPtr.h"
 
 class CEffectObject;
-
-// The double-coins choice of the item screen: 0 while it is on, 1 (the
-// default) while off. Written by the item selection, reset when a battle ends.
-extern signed char _gold_kre;
 
 class CActionOperationBase {
  public:
