@@ -237,6 +237,16 @@ class UiPreview : public pictures::PictureTest {
     if (board) addBoard(root);
     addFigure(root, 1001, "PlayerHead.ccbi");
     addFigure(root, 1002, "NpcSlime.ccbi");
+    // Skill icons as the battle places them: half size, at (40, 40) of the holder.
+    const char* icons[] = {"skillIcon/Fireball.ccbi", "skillIcon/Quake.ccbi",
+                           "skillIcon/Heal.ccbi"};
+    for (int i = 0; i < 3; ++i) {
+      if (!FileUtils::instance().isFileExist(icons[i])) continue;
+      if (Node* icon = add(byTag(root, 1040 + 10 * i), icons[i])) {
+        icon->setScale(0.5f);
+        icon->setPosition(Vec2(40, 40));
+      }
+    }
     float hp = midFight ? 70 : 100, npc = midFight ? 45 : 100, mp = midFight ? 60 : 0;
     timerOver(root, 1003, 1004, ProgressTimer::Type::Bar, hp);
     timerOver(root, 1009, 1010, ProgressTimer::Type::Bar, npc);
@@ -295,8 +305,9 @@ TEST_F(UiPreview, EveryGraphKeepsItsContract) {
         float h = n->getContentSize().height * screenScaleY(n);
         EXPECT_GE(h, 88) << "button tag " << n->getTag() << " is " << h << " points tall";
       }
-      if (n != root && shown(n) && (dynamic_cast<Sprite*>(n) || dynamic_cast<Label*>(n) ||
-                                    dynamic_cast<MenuItem*>(n) || dynamic_cast<ControlButton*>(n))) {
+      if (n != root && shown(n) &&
+          (dynamic_cast<Sprite*>(n) || dynamic_cast<Label*>(n) || dynamic_cast<MenuItem*>(n) ||
+           dynamic_cast<ControlButton*>(n))) {
         Rect b = screenBox(n);
         // Graphs made to be placed by code (the glows) are drawn around 0, 0.
         if (std::string(spec.file).rfind("effect/", 0) == 0) b.origin = b.origin + Vec2(320, 480);
@@ -463,6 +474,45 @@ TEST_F(UiPreview, SkillReadyGlows) {
   EXPECT_GT(glow.r + glow.g, before.r + before.g + 30) << "the rim above skill 0 glows";
   for (int i = 0; i < 150; ++i) frame(1.0f / 30);
   for (AnimationManager* m : managers) EXPECT_EQ(m->getRunningSequenceName(), "loop");
+}
+
+// The kit's buttons in their states, drawn side by side: pressed is darker,
+// disabled and locked lose their colour, so nobody mistakes them for live.
+TEST_F(UiPreview, ButtonStates) {
+  ASSERT_TRUE(SpriteFrameCache::instance().addSpriteFramesWithFile("scene/UI.plist"));
+  Scene* s = pictures::solidScene(Color4B(35, 22, 64, 255));
+  const char* bases[] = {"UI_Button_Green", "UI_Button_Blue", "UI_Button_Red",
+                         "UI_Button_Small", "UI_Icon_Pause",  "UI_Icon_Help"};
+  const char* states[] = {"", "_Down", "_Grey", "_Locked"};
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 4; ++c) {
+      std::string name = std::string(bases[r]) + states[c] + ".png";
+      if ((r == 2 || r >= 4) && c == 3) continue;  // red and the icons have no locked look
+      Sprite* sp = Sprite::createWithSpriteFrameName(name);
+      sp->setScale(0.5f);
+      sp->setPosition(Vec2(80 + 160 * c, 880 - 150 * r));
+      s->addChild(sp);
+    }
+  show(s);
+  auto saturation = [](Color4B p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}); };
+  auto brightness = [](Color4B p) { return p.r + p.g + p.b; };
+  for (int r = 0; r < 4; ++r) {  // sample each button's face left of its middle
+    SCOPED_TRACE(bases[r]);
+    float y = 880 - 150 * r + 6, left = r == 3 ? 35 : 45;
+    Color4B normal = at(80 - left, y), down = at(240 - left, y), grey = at(400 - left, y);
+    EXPECT_GT(saturation(normal), 80);
+    EXPECT_LT(brightness(down), brightness(normal));
+    EXPECT_LT(saturation(grey), 16);
+    EXPECT_LT(brightness(grey), brightness(normal));
+    if (r != 2) {  // red has no locked look
+      Color4B face = at(560 - left, y);
+      EXPECT_LT(saturation(face), 16);
+      // The lock stands out in the middle, where the face is otherwise plain.
+      Rect lock(548, y - 20, 24, 28), plain(560 - left - 4, y - 20, 8, 28);
+      EXPECT_GT(lock.size.width * lock.size.height - count(lock, face, 30), 150);
+      EXPECT_LT(plain.size.width * plain.size.height - count(plain, face, 30), 10);
+    }
+  }
 }
 
 }  // namespace
