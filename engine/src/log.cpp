@@ -1,6 +1,8 @@
 #include "engine/log.h"
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace engine {
@@ -13,12 +15,28 @@ LogSink& sink() {
 
 const char* levelName(LogLevel l) {
   switch (l) {
-    case LogLevel::Debug: return "D";
-    case LogLevel::Info: return "I";
-    case LogLevel::Warn: return "W";
-    case LogLevel::Error: return "E";
+    case LogLevel::Debug:
+      return "D";
+    case LogLevel::Info:
+      return "I";
+    case LogLevel::Warn:
+      return "W";
+    case LogLevel::Error:
+      return "E";
   }
   return "?";
+}
+
+std::atomic<uint64_t> gAsserts{0};
+
+std::mutex& lastAssertMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::string& lastAssertText() {
+  static std::string s;
+  return s;
 }
 
 }  // namespace
@@ -55,8 +73,22 @@ LogSink setLogSink(LogSink s) {
 }
 
 void logAssert(const char* msg, const char* file, const char* func, int line) {
+  ++gAsserts;
+  {
+    std::lock_guard<std::mutex> lock(lastAssertMutex());
+    lastAssertText() = std::string(msg ? msg : "") + " (" + file + ":" + std::to_string(line) + ")";
+  }
   if (msg) log(LogLevel::Info, "Assert failed: %s", msg);
   log(LogLevel::Error, "%s function:%s line:%d", file, func, line);
+}
+
+uint64_t assertCount() { return gAsserts.load(); }
+
+void resetAssertCount() { gAsserts = 0; }
+
+std::string lastAssert() {
+  std::lock_guard<std::mutex> lock(lastAssertMutex());
+  return lastAssertText();
 }
 
 }  // namespace engine

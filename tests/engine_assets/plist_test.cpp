@@ -208,8 +208,8 @@ TEST(Plist, MalformedInputGivesNullAndOneLineNamingFileAndFault) {
     SCOPED_TRACE(c.text);
     assets_test::LogCapture log;
     EXPECT_TRUE(parse(c.text, "broken.plist").isNull());
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.count({"broken.plist", c.fault}), 1u) << log.lines()[0];
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.count({"broken.plist", c.fault}), 1u) << log.lines[0];
   }
 }
 
@@ -229,7 +229,7 @@ TEST(Plist, RefusesOversizedInput) {
 }
 
 TEST(Plist, ReadsFilesThroughSearchPathsAndNamesMissingOnes) {
-  assets_test::TempDir dir;
+  testsupport::TempDir dir("engine_assets");
   dir.write("sub/conf.plist", wrap("<dict><key>n</key><integer>5</integer></dict>"));
   dir.write("sub/list.plist", wrap("<array/>"));
   auto& fu = engine::FileUtils::instance();

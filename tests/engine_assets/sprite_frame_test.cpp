@@ -92,10 +92,10 @@ TEST_F(FrameCacheTest, FillsFromSheetAndLooksUpFrames) {
 
   LogCapture log;
   EXPECT_EQ(frames.spriteFrameByName("purple.png"), nullptr);
-  ASSERT_EQ(log.lines().size(), 1u);
+  ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.count({"purple.png", "not found"}), 1u);
   EXPECT_EQ(frames.findSpriteFrame("purple.png"), nullptr);
-  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines.size(), 1u);
 }
 
 TEST_F(FrameCacheTest, LoadingASheetTwiceChangesNothing) {
@@ -290,7 +290,7 @@ TEST_F(FrameCacheTest, BadSheetsAndFramesAreLoggedAndSkipped) {
     EXPECT_FALSE(frames.addSpriteFramesWithFile(path));
     EXPECT_FALSE(frames.isSheetLoaded(path));
     EXPECT_GE(log.count({c.what}), 1u);
-    EXPECT_EQ(log.count({c.fault}), 1u) << (log.lines().empty() ? "" : log.lines()[0]);
+    EXPECT_EQ(log.count({c.fault}), 1u) << (log.lines.empty() ? "" : log.lines[0]);
     EXPECT_EQ(frames.frameCount(), 1u);
   }
   LogCapture log;

@@ -103,8 +103,8 @@ TEST_F(TextureCacheTest, BrokenPicturesGiveNullCacheNothingAndSayWhy) {
     LogCapture log;
     EXPECT_EQ(cache.addImage(path), nullptr);
     EXPECT_EQ(cache.addImageData(c.file, c.bytes.data(), c.bytes.size()), nullptr);
-    ASSERT_EQ(log.lines().size(), 2u);
-    EXPECT_EQ(log.count({c.file, c.fault}), 2u) << log.lines()[0];
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.count({c.file, c.fault}), 2u) << log.lines[0];
   }
   LogCapture log;
   EXPECT_EQ(cache.addImage("no/such/picture.png"), nullptr);
@@ -159,10 +159,10 @@ TEST_F(TextureCacheTest, DumpLogsOneLinePerTextureAndATotal) {
   small->retain();
   LogCapture log;
   cache.dumpCachedTextureInfo();
-  ASSERT_EQ(log.lines().size(), 3u);
-  EXPECT_EQ(log.lines()[0], "\"big\" rc=1 64x32 => 8 KB");
-  EXPECT_EQ(log.lines()[1], "\"small\" rc=2 16x16 => 1 KB");
-  EXPECT_EQ(log.lines()[2], "TextureCache: 2 textures, 9 KB (0.01 MB)");
+  ASSERT_EQ(log.lines.size(), 3u);
+  EXPECT_EQ(log.lines[0], "\"big\" rc=1 64x32 => 8 KB");
+  EXPECT_EQ(log.lines[1], "\"small\" rc=2 16x16 => 1 KB");
+  EXPECT_EQ(log.lines[2], "TextureCache: 2 textures, 9 KB (0.01 MB)");
   small->release();
 }
 

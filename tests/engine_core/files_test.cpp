@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/file_utils.h"
+#include "temp_dir.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -12,13 +13,11 @@ namespace {
 
 class FilesTest : public ::testing::Test {
  protected:
-  fs::path root;
+  testsupport::TempDir scratch{"borrels_files"};
+  fs::path root{scratch.path()};
   std::string oldRoot;
   std::vector<std::string> oldPaths;
   void SetUp() override {
-    root = fs::temp_directory_path() / ("borrels-files-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
     oldRoot = FileUtils::instance().resourceRoot();
     oldPaths = FileUtils::instance().searchPaths();
     FileUtils::instance().setResourceRoot(root.string());
@@ -26,7 +25,6 @@ class FilesTest : public ::testing::Test {
   void TearDown() override {
     FileUtils::instance().setResourceRoot(oldRoot);
     FileUtils::instance().setSearchPaths(oldPaths);
-    fs::remove_all(root);
   }
   void write(const std::string& rel, const std::string& content) {
     fs::path p = root / rel;

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
-
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,13 +16,9 @@
 #include "engine/renderer.h"
 #include "engine_test_env.h"
 #include "recording_renderer_support.h"
+#include "temp_dir.h"
 
 namespace graphs_test {
-
-class TempDir : public testsupport::TempDir {
- public:
-  TempDir() : testsupport::TempDir("engine_graphs") {}
-};
 
 // PNG bytes of a solid RGBA picture.
 std::vector<uint8_t> solidPng(int width, int height, uint8_t r = 255, uint8_t g = 255,
@@ -50,7 +44,7 @@ class GraphTest : public testsupport::EngineTest {
     for (int i = 0; i < n; ++i) frame(dt);
   }
   engine::Scene* scene() const { return scene_; }
-  TempDir dir_;
+  testsupport::TempDir dir_{"engine_graphs"};
 
  private:
   engine::Scene* scene_ = nullptr;

@@ -496,13 +496,14 @@ TEST_F(NodeGraphTest, TheFormatDocumentsExamplesLoad) {
     if (block.find("\"root\"") == std::string::npos) continue;
     ++files;
     std::vector<std::string> errors;
-    LogSink old = setLogSink([&](LogLevel level, const std::string& line) {
+    {
+      testsupport::LogCapture log;
+      NodeGraphResult r = NodeGraphReader().readFromString(block, "example.ccbi");
+      EXPECT_TRUE(r) << block;
       // Missing art is logged as errors by the caches; only the reader's own count.
-      if (level == LogLevel::Error && line.rfind("node graph '", 0) == 0) errors.push_back(line);
-    });
-    NodeGraphResult r = NodeGraphReader().readFromString(block, "example.ccbi");
-    setLogSink(old);
-    EXPECT_TRUE(r) << block;
+      for (const std::string& line : log.linesAtLeast(LogLevel::Error))
+        if (line.rfind("node graph '", 0) == 0) errors.push_back(line);
+    }
     EXPECT_TRUE(errors.empty()) << errors.front();
   }
   EXPECT_GE(files, 3);

@@ -15,7 +15,8 @@
 #include "acking_child.h"
 #include "crash_scheme.h"
 #include "engine/settings_store.h"
-#include "settings_test_util.h"
+#include "log_capture.h"
+#include "temp_dir.h"
 
 using engine::SettingsStore;
 using namespace crash_scheme;
@@ -52,7 +53,7 @@ bool holds(const SettingsStore& s, int g, int i) {
 
 // Checks the store and returns how many ops of the write sequence it holds.
 long long checkStore(const std::string& path) {
-  LogCapture log;
+  testsupport::LogCapture log;
   SettingsStore s(path);
   EXPECT_TRUE(s.isOpen());
   EXPECT_TRUE(s.setAsidePath().empty()) << "store was damaged by a kill:\n" << log.all();
@@ -75,7 +76,7 @@ long long checkStore(const std::string& path) {
 }
 
 TEST(SettingsCrashTest, KilledWriterAlwaysLeavesOldOrNewValues) {
-  ScratchDir dir;
+  testsupport::TempDir dir;
   std::string path = dir.file("settings.sqlite");
   std::mt19937 rng(20240611);
   // Mostly short runs, so kills land during open and creation too.

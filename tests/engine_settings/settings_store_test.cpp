@@ -13,7 +13,8 @@
 #include <stdexcept>
 
 #include "engine/file_utils.h"
-#include "settings_test_util.h"
+#include "log_capture.h"
+#include "temp_dir.h"
 
 using engine::SettingsStore;
 using Type = SettingsStore::ValueType;
@@ -84,7 +85,7 @@ std::vector<ConversionCase> conversionCases() {
 
 class SettingsStoreTest : public testing::Test {
  protected:
-  ScratchDir dir;
+  testsupport::TempDir dir;
   std::string path = dir.file("settings.sqlite");
 };
 
@@ -222,7 +223,7 @@ TEST_F(SettingsStoreTest, BatchRollsBackWhenCancelledOrUnwound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir d;
+    testsupport::TempDir d;
     SettingsStore store(d.file("s.sqlite"));
     store.setInt("a", 1);
     c.run(store);
@@ -269,7 +270,7 @@ TEST_F(SettingsStoreTest, KillInsideBatchLeavesNoneOfIt) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-  LogCapture log;
+  testsupport::LogCapture log;
   SettingsStore store(path);
   EXPECT_TRUE(store.setAsidePath().empty()) << log.all();
   EXPECT_EQ(store.getInt("x"), 1);
@@ -285,7 +286,7 @@ std::string makeStoreBytes(const std::string& path) {
     SettingsStore store(path);
     for (int i = 0; i < 200; ++i) store.setString("key" + std::to_string(i), std::string(400, 'v'));
   }
-  return readAll(path);
+  return testsupport::readFile(path);
 }
 
 void rawExec(const std::string& path, const std::string& sql) {
@@ -302,20 +303,22 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndFreshStoreStarted) {
     std::function<void(const std::string& path)> damage;
   };
   const Case cases[] = {
-      {"garbage", [](const std::string& p) { writeAll(p, std::string(3000, '\x5a')); }},
-      {"text file", [](const std::string& p) { writeAll(p, "volume=3\nmusic=on\n"); }},
+      {"garbage",
+       [](const std::string& p) { testsupport::writeFile(p, std::string(3000, '\x5a')); }},
+      {"text file",
+       [](const std::string& p) { testsupport::writeFile(p, "volume=3\nmusic=on\n"); }},
       {"truncated header",
-       [](const std::string& p) { writeAll(p, makeStoreBytes(p).substr(0, 60)); }},
+       [](const std::string& p) { testsupport::writeFile(p, makeStoreBytes(p).substr(0, 60)); }},
       {"truncated to half",
        [](const std::string& p) {
          std::string b = makeStoreBytes(p);
-         writeAll(p, b.substr(0, b.size() / 2));
+         testsupport::writeFile(p, b.substr(0, b.size() / 2));
        }},
       {"page overwritten",
        [](const std::string& p) {
          std::string b = makeStoreBytes(p);
          for (size_t i = 4096 * 2; i < 4096 * 3 && i < b.size(); ++i) b[i] = char(i * 7);
-         writeAll(p, b);
+         testsupport::writeFile(p, b);
        }},
       // Gives a plain SQLITE_ERROR ("unsupported file format"), not a corruption code.
       {"schema format number out of range",
@@ -323,19 +326,20 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndFreshStoreStarted) {
          std::string b = makeStoreBytes(p);
          b[44] = b[45] = b[46] = 0;
          b[47] = 99;
-         writeAll(p, b);
+         testsupport::writeFile(p, b);
        }},
       // A cell claiming a payload of 2^64 bytes: SQLite answers "out of memory".
       {"huge cell size (fuzz find)",
        [](const std::string& p) {
-         writeAll(p, readAll(SETTINGS_TEST_DATA "/huge-cell-size.sqlite"));
+         testsupport::writeFile(p,
+                                testsupport::readFile(SETTINGS_TEST_DATA "/huge-cell-size.sqlite"));
        }},
       // Opens read-only without a word; every write would then fail.
       {"write version from the future",
        [](const std::string& p) {
          std::string b = makeStoreBytes(p);
          b[18] = 3;
-         writeAll(p, b);
+         testsupport::writeFile(p, b);
        }},
       {"schema text mangled",
        [](const std::string& p) {
@@ -343,7 +347,7 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndFreshStoreStarted) {
          size_t at = b.find("WITHOUT ROWID");
          ASSERT_NE(at, std::string::npos);
          b[at + 12] = 'X';
-         writeAll(p, b);
+         testsupport::writeFile(p, b);
        }},
       // Passes quick_check; a read and a delete of one key would then disagree.
       {"keys out of order",
@@ -354,11 +358,11 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndFreshStoreStarted) {
            store.setInt("k2", 2);
            store.setInt("k3", 3);
          }
-         std::string b = readAll(p);
+         std::string b = testsupport::readFile(p);
          size_t at = b.rfind("k1");
          ASSERT_NE(at, std::string::npos);
          b[at + 1] = '9';
-         writeAll(p, b);
+         testsupport::writeFile(p, b);
        }},
       {"another program's database",
        [](const std::string& p) { rawExec(p, "CREATE TABLE scores(name, points);"); }},
@@ -394,20 +398,21 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndFreshStoreStarted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir d;
+    testsupport::TempDir d;
     std::string p = d.file("settings.sqlite");
     c.damage(p);
-    std::string damagedBytes = readAll(p);
-    writeAll(p + "-wal", "stale journal of the damaged file");
+    std::string damagedBytes = testsupport::readFile(p);
+    testsupport::writeFile(p + "-wal", "stale journal of the damaged file");
 
-    LogCapture log;
+    testsupport::LogCapture log;
     SettingsStore store;
     EXPECT_TRUE(store.open(p)) << log.all();
     ASSERT_FALSE(store.setAsidePath().empty()) << log.all();
     EXPECT_TRUE(log.contains("set aside as " + store.setAsidePath())) << log.all();
     // Nothing lost: the damaged bytes and their journal are kept beside the fresh store.
-    EXPECT_EQ(readAll(store.setAsidePath()), damagedBytes);
-    EXPECT_EQ(readAll(store.setAsidePath() + "-wal"), "stale journal of the damaged file");
+    EXPECT_EQ(testsupport::readFile(store.setAsidePath()), damagedBytes);
+    EXPECT_EQ(testsupport::readFile(store.setAsidePath() + "-wal"),
+              "stale journal of the damaged file");
     EXPECT_EQ(store.getInt("key1", -1), -1);
     EXPECT_TRUE(store.setInt("after", 5));
     store.close();
@@ -418,8 +423,8 @@ TEST_F(SettingsStoreTest, DamagedFileIsSetAsideAndFreshStoreStarted) {
 }
 
 TEST_F(SettingsStoreTest, EmptyFileIsANewStoreNotDamage) {
-  writeAll(path, "");
-  LogCapture log;
+  testsupport::writeFile(path, "");
+  testsupport::LogCapture log;
   SettingsStore store(path);
   EXPECT_TRUE(store.setAsidePath().empty()) << log.all();
   EXPECT_TRUE(store.setInt("a", 1));
@@ -439,7 +444,7 @@ TEST_F(SettingsStoreTest, DamagedRowGivesDefaultAndOthersStillRead) {
           "UPDATE settings SET value = 5000000000 WHERE key = 'big';"
           "UPDATE settings SET type = 42 WHERE key = 'tag';"
           "UPDATE settings SET value = x'00ff' WHERE key = 'text';");
-  LogCapture log;
+  testsupport::LogCapture log;
   SettingsStore store(path);
   EXPECT_EQ(store.getInt("good"), 1);
   EXPECT_EQ(store.getInt("big", -1), -1);
@@ -451,7 +456,7 @@ TEST_F(SettingsStoreTest, DamagedRowGivesDefaultAndOthersStillRead) {
 }
 
 TEST_F(SettingsStoreTest, UnusableFolderKeepsValuesInMemoryForTheRun) {
-  LogCapture log;
+  testsupport::LogCapture log;
   SettingsStore store;
   EXPECT_FALSE(store.open(dir.file("missing/folder/settings.sqlite")));
   EXPECT_TRUE(log.contains("will not be kept")) << log.all();

@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "GameApplication.h"
-#include "engine/file_utils.h"
 #include "engine_test_env.h"
+#include "search_paths.h"
 
 namespace gameassets {
 
-// The search-path folders of the game's start-up, in its order.
-inline const std::vector<std::string>& gameSearchPaths() { return CGameApplication::ResourceSearchPaths(); }
+using testsupport::gameSearchPaths;
 
 // Board frames of the jewel-type table, in type order 1-5, 10, 11, 12.
 inline const std::vector<std::string>& jewelFrames() {
@@ -24,19 +22,8 @@ inline const std::vector<std::string>& jewelFrames() {
 }
 
 class AssetTest : public testsupport::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    saved_ = engine::FileUtils::instance().searchPaths();
-    engine::FileUtils::instance().setSearchPaths(gameSearchPaths());
-  }
-  void TearDown() override {
-    engine::FileUtils::instance().setSearchPaths(saved_);
-    EngineTest::TearDown();
-  }
-
  private:
-  std::vector<std::string> saved_;
+  testsupport::GameSearchPaths paths_;
 };
 
 }  // namespace gameassets

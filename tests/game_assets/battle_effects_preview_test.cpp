@@ -11,6 +11,7 @@
 #include "GameTables.h"
 #include "SceneObject.h"
 #include "assets_support.h"
+#include "battle_globals.h"
 #include "engine/action.h"
 #include "engine/label.h"
 #include "picture_support.h"
@@ -28,19 +29,14 @@ class BattleEffectsPreview : public pictures::PictureTest {
  protected:
   void SetUp() override {
     PictureTest::SetUp();
-    saved_ = FileUtils::instance().searchPaths();
-    FileUtils::instance().setSearchPaths(gameSearchPaths());
     ASSERT_EQ(15, LoadGameTables());
-    registry = CSceneObjectManager::CreateInstance();
   }
   void TearDown() override {
     save();
     PictureTest::TearDown();
-    registry = nullptr;
-    FileUtils::instance().setSearchPaths(saved_);
   }
-  TRefCountPtr<CSceneObjectManager> registry;
-  std::vector<std::string> saved_;
+  testsupport::BattleGlobals globals;
+  testsupport::GameSearchPaths paths_;
 };
 
 struct Shown {

@@ -15,6 +15,7 @@
 #include "SceneObject.h"
 #include "SkillTarget.h"
 #include "assets_support.h"
+#include "battle_globals.h"
 #include "engine/layer.h"
 #include "engine/node_graph.h"
 #include "engine/particle_system.h"
@@ -40,7 +41,7 @@ struct Row {
 class BattleEffects : public AssetTest {
  protected:
   static void SetUpTestSuite() {
-    FileUtils::instance().setSearchPaths(gameSearchPaths());
+    testsupport::GameSearchPaths paths;
     loaded = LoadGameTables();
   }
   static inline int loaded = 0;
@@ -48,7 +49,6 @@ class BattleEffects : public AssetTest {
   void SetUp() override {
     AssetTest::SetUp();
     ASSERT_EQ(15, loaded);
-    registry = CSceneObjectManager::CreateInstance();
     scene = Scene::create();
     Director::instance().runWithScene(scene);
     frame(0);
@@ -56,7 +56,6 @@ class BattleEffects : public AssetTest {
   void TearDown() override {
     if (layer) layer->removeFromParent();
     layer = nullptr;
-    registry = nullptr;
     AssetTest::TearDown();
   }
 
@@ -84,7 +83,7 @@ class BattleEffects : public AssetTest {
     return false;
   }
 
-  TRefCountPtr<CSceneObjectManager> registry;
+  testsupport::BattleGlobals globals;
   TRefCountPtr<CBulletManager> layer;
   Scene* scene = nullptr;
 };

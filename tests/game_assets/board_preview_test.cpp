@@ -30,15 +30,10 @@ int typeAt(int x, int y) { return (x + y * 3) % 8; }  // each of the eight jewel
 
 class BoardPreview : public pictures::PictureTest {
  protected:
-  void SetUp() override {
-    PictureTest::SetUp();
-    saved_ = FileUtils::instance().searchPaths();
-    FileUtils::instance().setSearchPaths(gameSearchPaths());
-  }
+  void SetUp() override { PictureTest::SetUp(); }
   void TearDown() override {
     saveGrey();
     PictureTest::TearDown();
-    FileUtils::instance().setSearchPaths(saved_);
   }
   void saveGrey() {
     std::vector<uint8_t> px;
@@ -64,7 +59,7 @@ class BoardPreview : public pictures::PictureTest {
     s->addChild(g.root.get(), 2);
     return g.root.get();
   }
-  std::vector<std::string> saved_;
+  testsupport::GameSearchPaths paths_;
 };
 
 TEST_F(BoardPreview, AllJewelsOnABoard) {

@@ -26,7 +26,7 @@
 
 namespace {
 
-using battletest::LoadTable;
+using testsupport::LoadTable;
 
 // A stage-table row of 23 columns naming the NPC in column 10.
 std::string StageRow(int id, int npc) {

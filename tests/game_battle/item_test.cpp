@@ -9,7 +9,7 @@
 
 namespace {
 
-using battletest::LoadTable;
+using testsupport::LoadTable;
 
 class ItemsAndEquipment : public battletest::BattleTest {
  protected:

@@ -16,6 +16,7 @@
 #include "Player.h"
 #include "PlayerAttrib.h"
 #include "StageService.h"
+#include "battle_globals.h"
 #include "engine/director.h"
 #include "engine/file_utils.h"
 #include "engine/layer.h"
@@ -31,8 +32,6 @@ class ShippedBattle : public testsupport::ShippedTablesTest {
   void SetUp() override {
     ShippedTablesTest::SetUp();
     if (HasFatalFailure()) return;
-    engine::FileUtils::instance().setSearchPaths({"iphone4", "data", "effect", "scene"});
-    registry = CSceneObjectManager::CreateInstance();
     script = std::make_unique<engine::ScriptEngine>();
     engine::ScriptEngine::setCurrent(script.get());
     config = std::make_unique<CGlobalConfig>();
@@ -56,14 +55,11 @@ class ShippedBattle : public testsupport::ShippedTablesTest {
     engine::ScriptEngine::setCurrent(nullptr);
     script.reset();
     engine::NotificationCenter::instance().purge();
-    gLocalPlayerCRID = gNpcCRID = gSceneCRID = gOwnerCRID = kInvalidCRID;
-    gLocalPlayerMaxHP = 0;
-    EngineTest::TearDown();
+    ShippedTablesTest::TearDown();
     engine::AutoreleasePool::current().clear();
-    registry = nullptr;
   }
 
-  TRefCountPtr<CSceneObjectManager> registry;
+  testsupport::BattleGlobals globals;
   std::unique_ptr<engine::ScriptEngine> script;
   std::unique_ptr<CGlobalConfig> config;
   std::unique_ptr<CStageService> stage;

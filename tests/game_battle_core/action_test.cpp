@@ -14,9 +14,9 @@
 namespace {
 
 using battletest::BattleTest;
-using battletest::LoadTable;
 using battletest::RecordingTarget;
 using battletest::TestCharacter;
+using testsupport::LoadTable;
 
 class Actions : public BattleTest {
  protected:

@@ -1,13 +1,8 @@
-// Shared set-up for the battle-logic tests: a CRID registry, a running scene,
-// small fixture tables written by the test and loaded into the game's own
-// table instances, fixture effect graphs, and a recorder of notifications.
+// Shared set-up for the battle-logic tests: the battle globals, a running
+// scene, small fixture tables (testsupport::LoadTable), fixture effect graphs,
+// and a recorder of notifications.
 #pragma once
 
-#include <filesystem>
-
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,11 +11,14 @@
 #include "GameTables.h"
 #include "Notify.h"
 #include "SceneObject.h"
+#include "battle_globals.h"
 #include "engine/director.h"
 #include "engine/file_utils.h"
 #include "engine/layer.h"
 #include "engine/notification_center.h"
 #include "engine_test_env.h"
+#include "table_loader.h"
+#include "temp_dir.h"
 
 namespace battletest {
 
@@ -52,59 +50,19 @@ struct Posted {
   float value;
 };
 
-// Fixture files live in a per-process folder under the system temp dir,
-// removed when the test program ends.
-inline std::string ScratchDir() {
-  struct Dir {
-    std::filesystem::path path;
-    Dir() {
-      path = std::filesystem::temp_directory_path() / ("borrels_battle_fixture_" + std::to_string(getpid()));
-      std::filesystem::create_directories(path);
-    }
-    ~Dir() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  };
-  static Dir dir;
-  return dir.path.string();
-}
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
-
-// Rows are tab-separated lines; a header line is added and CR LF line ends used.
-inline void LoadTable(CFSDExcelTable* table, const std::string& name,
-                      const std::vector<std::string>& rows) {
-  std::string text = "header\r\n";
-  for (const auto& r : rows) text += r + "\r\n";
-  std::string path = ScratchDir() + "/" + name;
-  WriteFile(path, text);
-  table->Reset();
-  bool bin = CExcelTableMng::m_bReadBinFile;
-  CExcelTableMng::m_bReadBinFile = false;
-  bool ok = table->ReadExcelTable(path.c_str(), 1, -1);
-  CExcelTableMng::m_bReadBinFile = bin;
-  EXPECT_TRUE(ok) << name;
-}
-
 class BattleTest : public testsupport::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    registry = CSceneObjectManager::CreateInstance();
     engine::FileUtils::instance().setSearchPaths({engine::FileUtils::instance().resourceRoot()});
-    std::string dir = ScratchDir();  // absolute
-    engine::FileUtils::instance().addSearchPath(dir);
-    WriteFile(dir + "/fx_seq.json", R"({"format":"node-graph","version":1,"root":{"type":"Node"},)"
-                                    R"("sequences":[{"name":"burst","duration":0.2}]})");
-    WriteFile(dir + "/fx_plain.json",
-              R"({"format":"node-graph","version":1,"root":{"type":"Node"}})");
+    const testsupport::TempDir& dir = testsupport::processTempDir();
+    engine::FileUtils::instance().addSearchPath(dir.path());
+    dir.write("fx_seq.json", R"({"format":"node-graph","version":1,"root":{"type":"Node"},)"
+                             R"("sequences":[{"name":"burst","duration":0.2}]})");
+    dir.write("fx_plain.json", R"({"format":"node-graph","version":1,"root":{"type":"Node"}})");
+    testsupport::TableLoadFailures().clear();
     LoadTables();
+    EXPECT_TRUE(testsupport::TableLoadFailures().empty()) << "a fixture table did not load";
     scene = engine::Scene::create();
     engine::Director::instance().runWithScene(scene);
     frame(0.0f);
@@ -113,17 +71,14 @@ class BattleTest : public testsupport::EngineTest {
     if (layer) layer->removeFromParent();
     layer = nullptr;
     engine::NotificationCenter::instance().purge();
-    gLocalPlayerCRID = gNpcCRID = gSceneCRID = gOwnerCRID = kInvalidCRID;
-    gLocalPlayerMaxHP = 0;
     EngineTest::TearDown();
     engine::AutoreleasePool::current().clear();
-    registry = nullptr;
   }
 
   virtual void LoadTables() {
-    LoadTable(GetGraphicEffectTable(), "GraphicEffectTable.txt",
-              {"1\t0\tfx_seq.json\tburst\t-1", "2\t0\tfx_plain.json\t\t-1",
-               "3\t0\tmissing_graph.json\tburst\t-1"});
+    testsupport::LoadTable(GetGraphicEffectTable(), "GraphicEffectTable.txt",
+                           {"1\t0\tfx_seq.json\tburst\t-1", "2\t0\tfx_plain.json\t\t-1",
+                            "3\t0\tmissing_graph.json\tburst\t-1"});
   }
 
   // The projectile layer, in the running scene.
@@ -150,7 +105,7 @@ class BattleTest : public testsupport::EngineTest {
         });
   }
 
-  TRefCountPtr<CSceneObjectManager> registry;
+  testsupport::BattleGlobals globals;  // first member: outlives the rest
   TRefCountPtr<CBulletManager> layer;
   engine::Scene* scene = nullptr;
   std::vector<Posted> posted;

@@ -8,8 +8,8 @@
 namespace {
 
 using battletest::BattleTest;
-using battletest::LoadTable;
 using battletest::RecordingTarget;
+using testsupport::LoadTable;
 
 class Buffers : public BattleTest {
  protected:

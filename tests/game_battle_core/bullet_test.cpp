@@ -11,8 +11,8 @@
 namespace {
 
 using battletest::BattleTest;
-using battletest::LoadTable;
 using battletest::RecordingTarget;
+using testsupport::LoadTable;
 
 class Bullets : public BattleTest {
  protected:

@@ -5,6 +5,7 @@
 
 #include "Notify.h"
 #include "SceneObject.h"
+#include "battle_globals.h"
 #include "engine/notification_center.h"
 #include "engine_test_env.h"
 
@@ -12,15 +13,9 @@ namespace {
 
 class SceneObjects : public testsupport::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    registry = CSceneObjectManager::CreateInstance();
-  }
-  void TearDown() override {
-    registry = nullptr;
-    EngineTest::TearDown();
-  }
-  TRefCountPtr<CSceneObjectManager> registry;
+  void SetUp() override { EngineTest::SetUp(); }
+  void TearDown() override { EngineTest::TearDown(); }
+  testsupport::BattleGlobals globals;
 };
 
 TEST_F(SceneObjects, CridsCountUpAndAreNeverReused) {
@@ -29,19 +24,19 @@ TEST_F(SceneObjects, CridsCountUpAndAreNeverReused) {
   EXPECT_EQ(base, a.m_dwCRID);
   EXPECT_EQ(base + 1, b.m_dwCRID);
   EXPECT_EQ(base + 2, c.m_dwCRID);
-  registry->ReRegisterSceneObj(&b);
+  globals.registry->ReRegisterSceneObj(&b);
   EXPECT_EQ(base + 3, b.m_dwCRID);
-  EXPECT_EQ(nullptr, registry->GetSceneObj(base + 1));
-  EXPECT_EQ(&b, registry->GetSceneObj(base + 3));
+  EXPECT_EQ(nullptr, globals.registry->GetSceneObj(base + 1));
+  EXPECT_EQ(&b, globals.registry->GetSceneObj(base + 3));
   {
     CSceneObj d;
     EXPECT_EQ(base + 4, d.m_dwCRID);
   }
   // A destroyed object's CRID is not found and not handed out again.
-  EXPECT_EQ(nullptr, registry->GetSceneObj(base + 4));
+  EXPECT_EQ(nullptr, globals.registry->GetSceneObj(base + 4));
   CSceneObj e;
   EXPECT_EQ(base + 5, e.m_dwCRID);
-  EXPECT_EQ(4u, registry->GetSceneObjCount());
+  EXPECT_EQ(4u, globals.registry->GetSceneObjCount());
 }
 
 TEST_F(SceneObjects, FirstObjectsOfAFreshProcessGetZeroOneTwo) {
@@ -58,17 +53,17 @@ TEST_F(SceneObjects, MisuseIsReportedAndHarmless) {
   uint32_t crid = a.m_dwCRID;
   {
     testsupport::LogCapture log;
-    registry->RegisterSceneObj(&a);  // already registered
+    globals.registry->RegisterSceneObj(&a);  // already registered
     EXPECT_TRUE(log.contains("SceneObjectManager function:RegisterSceneObj line:25"));
     EXPECT_EQ(crid, a.m_dwCRID);
   }
-  ASSERT_TRUE(registry->UnregisterSceneObj(&a));
+  ASSERT_TRUE(globals.registry->UnregisterSceneObj(&a));
   EXPECT_EQ(kInvalidCRID, a.m_dwCRID);
   testsupport::LogCapture log;
-  EXPECT_FALSE(registry->UnregisterSceneObj(&a));
+  EXPECT_FALSE(globals.registry->UnregisterSceneObj(&a));
   EXPECT_TRUE(log.contains("function:UnregisterSceneObj line:42"));
   EXPECT_EQ(kInvalidCRID, a.m_dwCRID);
-  registry->RegisterSceneObj(&a);  // leave it registered for its destructor
+  globals.registry->RegisterSceneObj(&a);  // leave it registered for its destructor
 }
 
 TEST_F(SceneObjects, TwoHundredObjectsAreReportedButKept) {
@@ -83,13 +78,13 @@ TEST_F(SceneObjects, TwoHundredObjectsAreReportedButKept) {
   EXPECT_EQ(2, std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& l) {
               return l.find("RegisterSceneObj line:34") != std::string::npos;
             }));
-  EXPECT_EQ(objs.back().get(), registry->GetSceneObj(objs.back()->m_dwCRID));
+  EXPECT_EQ(objs.back().get(), globals.registry->GetSceneObj(objs.back()->m_dwCRID));
 }
 
 TEST_F(SceneObjects, RegistryDestroyedWithObjectsLeftReportsAndLeavesThemAlone) {
   auto obj = std::make_unique<CSceneObj>();
   testsupport::LogCapture log;
-  registry = nullptr;
+  globals.registry = nullptr;
   EXPECT_TRUE(log.contains("function:~CSceneObjectManager line:12"));
   EXPECT_EQ(nullptr, CSingleton<CSceneObjectManager>::g_pSingleton);
   obj.reset();  // no registry any more: must not touch the freed map

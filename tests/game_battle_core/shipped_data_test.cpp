@@ -6,6 +6,7 @@
 #include "GameTables.h"
 #include "Skill.h"
 #include "SkillTarget.h"
+#include "battle_globals.h"
 #include "engine/file_utils.h"
 #include "engine_test_env.h"
 #include "shipped_tables.h"
@@ -14,16 +15,7 @@ namespace {
 
 class ShippedData : public testsupport::ShippedTablesTest {
  protected:
-  void SetUp() override {
-    ShippedTablesTest::SetUp();
-    if (HasFatalFailure()) return;
-    registry = CSceneObjectManager::CreateInstance();
-  }
-  void TearDown() override {
-    registry = nullptr;
-    EngineTest::TearDown();
-  }
-  TRefCountPtr<CSceneObjectManager> registry;
+  testsupport::BattleGlobals globals;
 };
 
 TEST_F(ShippedData, NamedBuffersBuildWithTheirActions) {

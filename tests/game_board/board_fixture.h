@@ -23,6 +23,7 @@
 #include "Notify.h"
 #include "ParticleSystemManager.h"
 #include "SceneObject.h"
+#include "battle_globals.h"
 #include "engine/audio_engine.h"
 #include "engine/clock.h"
 #include "engine/director.h"
@@ -33,6 +34,7 @@
 #include "engine/texture_cache.h"
 #include "engine/touch.h"
 #include "engine_test_env.h"
+#include "search_paths.h"
 #include "temp_dir.h"
 
 namespace boardtest {
@@ -53,14 +55,11 @@ class BoardTest : public testsupport::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    registry = CSceneObjectManager::CreateInstance();
     particles = TRefCountPtr<CParticleSystemManager>::Attach(new CParticleSystemManager());
     script = std::make_unique<engine::ScriptEngine>();
     engine::ScriptEngine::setCurrent(script.get());
     engine::FileUtils& fu = engine::FileUtils::instance();
-    std::vector<std::string> paths;
-    for (const char* p : {"iphone4", "data", "particles", "scene", "effect", "fonts"})
-      paths.push_back(fu.resourceRoot() + "/" + p);
+    std::vector<std::string> paths = testsupport::gameSearchPaths();
     paths.push_back(fu.resourceRoot());
     paths.push_back(scratch.path());
     fu.setSearchPaths(paths);
@@ -87,7 +86,6 @@ class BoardTest : public testsupport::EngineTest {
     script.reset();
     engine::AudioEngine::setInstance(nullptr);
     particles = nullptr;
-    registry = nullptr;
   }
 
   // Generated stand-ins for art that is not there (yet).
@@ -217,7 +215,7 @@ function GetJewelParticle(t) return "taken-gem.plist" end
   const float dt = 1.0f / 60;
   testsupport::TempDir scratch{"borrels_board"};
   int scripts = 0;
-  TRefCountPtr<CSceneObjectManager> registry;
+  testsupport::BattleGlobals globals;
   TRefCountPtr<CParticleSystemManager> particles;
   std::unique_ptr<engine::ScriptEngine> script;
   engine::SilentAudioEngine* audio = nullptr;

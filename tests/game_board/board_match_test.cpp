@@ -45,7 +45,8 @@ TEST_F(Match, RowScansCollectNearestFirstLeftBeforeRight) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
-    SetUp();  // a fresh settled board per case
+    TearDown();  // a fresh settled board per case
+    SetUp();
     for (int x = 0; x < 8; ++x) {
       char ch = c.row[x];
       if (ch == 'S') Paint(x, 1, JEWEL_TYPE_SKULL);
@@ -74,9 +75,7 @@ TEST_F(Match, RowScansCollectNearestFirstLeftBeforeRight) {
     EXPECT_EQ(c.five ? std::list<int32_t>{c.checked} : std::list<int32_t>{},
               board->m_lstMagicColumns);
     log.reports.clear();
-    TearDown();
   }
-  SetUp();  // for the fixture's own TearDown
 }
 
 TEST_F(Match, ColumnScanLowerFirstAndLShapeInOneReportCornerLast) {

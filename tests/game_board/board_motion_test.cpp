@@ -276,8 +276,6 @@ TEST_F(Motion, ADeadBoardPostsAndRebuildsWithNewJewelsFromAbove) {
 
 // The old jewels' buffers end with the rebuild, and their effects leave with them.
 TEST_F(Motion, ARebuildTakesTheOldJewelsBufferEffectsOffTheBoard) {
-  // The compiled tables live in the build's generated data folder.
-  engine::FileUtils::instance().addSearchPath(std::string(BORRELS_GENERATED_RESOURCES) + "/data");
   ASSERT_TRUE(LoadExcelTable("BufferTable.txt", GetBufferTable()));
   ASSERT_TRUE(LoadExcelTable("ActionTable.txt", GetActionTable()));
   ASSERT_TRUE(LoadExcelTable("GraphicEffectTable.txt", GetGraphicEffectTable()));
@@ -293,7 +291,8 @@ TEST_F(Motion, ARebuildTakesTheOldJewelsBufferEffectsOffTheBoard) {
   for (int i = 0; i < 400 && !died; ++i) frame(dt);
   ASSERT_EQ(1, died);
   EXPECT_EQ(nullptr, effect->getParent()) << "the effect stayed on the rebuilt board";
-  for (CFSDExcelTable* t : {GetBufferTable(), GetActionTable(), GetGraphicEffectTable()}) t->CleanUp();
+  for (CFSDExcelTable* t : {GetBufferTable(), GetActionTable(), GetGraphicEffectTable()})
+    t->CleanUp();
 }
 
 TEST_F(Motion, AJewelDestroyedDuringASwapIsNotRevivedAndItsPartnerGoesBack) {

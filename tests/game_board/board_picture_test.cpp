@@ -9,11 +9,13 @@
 #include "JewelPanel.h"
 #include "ParticleSystemManager.h"
 #include "SceneObject.h"
+#include "battle_globals.h"
 #include "engine/audio_engine.h"
 #include "engine/clock.h"
 #include "engine/file_utils.h"
 #include "engine/script_engine.h"
 #include "picture_support.h"
+#include "search_paths.h"
 
 namespace {
 
@@ -25,12 +27,9 @@ class BoardPicture : public pictures::PictureTest {
  protected:
   void SetUp() override {
     PictureTest::SetUp();
-    registry = CSceneObjectManager::CreateInstance();
     particles = TRefCountPtr<CParticleSystemManager>::Attach(new CParticleSystemManager());
     script = std::make_unique<ScriptEngine>();
     ScriptEngine::setCurrent(script.get());
-    FileUtils& fu = FileUtils::instance();
-    fu.setSearchPaths(CGameApplication::ResourceSearchPaths());
     AudioEngine::setInstance(std::make_unique<SilentAudioEngine>());
     Clock::set(TimeOfDay{1700000000, 0});
     srand48(11);
@@ -42,11 +41,10 @@ class BoardPicture : public pictures::PictureTest {
     ScriptEngine::setCurrent(nullptr);
     script.reset();
     AudioEngine::setInstance(nullptr);
-    FileUtils::instance().setSearchPaths({});
     particles = nullptr;
-    registry = nullptr;
   }
-  TRefCountPtr<CSceneObjectManager> registry;
+  testsupport::BattleGlobals globals;
+  testsupport::GameSearchPaths paths;
   TRefCountPtr<CParticleSystemManager> particles;
   std::unique_ptr<ScriptEngine> script;
 };

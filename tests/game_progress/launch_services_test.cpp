@@ -21,19 +21,15 @@
 #include "engine/headless_host.h"
 #include "engine/settings_store.h"
 #include "engine_test_env.h"
+#include "temp_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class LaunchServices : public testsupport::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("borrels_launch_services_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    engine::SettingsStore::resetForTesting((dir_ / "settings.sqlite").string());
+    engine::SettingsStore::resetForTesting(dir_.file("settings.sqlite"));
     engine::AudioEngine::setInstance(std::make_unique<engine::SilentAudioEngine>());
   }
   void TearDown() override {
@@ -41,9 +37,8 @@ class LaunchServices : public testsupport::EngineTest {
     engine::AudioEngine::setInstance(nullptr);
     engine::SettingsStore::resetForTesting();
     engine::FileUtils::instance().setSearchPaths({});
-    fs::remove_all(dir_);
   }
-  fs::path dir_;
+  testsupport::TempDir dir_{"borrels_launch_services"};
 };
 
 TEST_F(LaunchServices, FirstAndLaterLaunch) {
@@ -77,7 +72,7 @@ TEST_F(LaunchServices, FirstAndLaterLaunch) {
   EXPECT_EQ(nullptr, CSingleton<CBattle>::g_pSingleton);
   EXPECT_EQ(nullptr, g_playerAttribute);
 
-  engine::SettingsStore::resetForTesting((dir_ / "settings.sqlite").string());
+  engine::SettingsStore::resetForTesting(dir_.file("settings.sqlite"));
   {
     CGameApplication app;
     ASSERT_TRUE(app.applicationDidFinishLaunching());

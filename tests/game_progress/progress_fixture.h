@@ -18,6 +18,7 @@
 #include "StageService.h"
 #include "engine/settings_store.h"
 #include "progress_tables.h"
+#include "temp_dir.h"
 
 namespace progresstest {
 
@@ -25,10 +26,8 @@ namespace progresstest {
 class ProgressTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = ScratchRoot() / testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    storePath_ = (dir_ / "settings.sqlite").string();
+    dir_ = std::make_unique<testsupport::TempDir>("borrels_progress");
+    storePath_ = dir_->file("settings.sqlite");
     engine::SettingsStore::resetForTesting(storePath_);
     EXPECT_TRUE(LoadFixtureTables()) << "fixture tables";
     config_ = std::make_unique<CGlobalConfig>();
@@ -36,12 +35,12 @@ class ProgressTest : public ::testing::Test {
     stage_ = std::make_unique<CStageService>();
   }
   void TearDown() override {
-    EXPECT_EQ(std::vector<std::string>{}, LoadFailures()) << "tables loaded by the test";
+    EXPECT_EQ(std::vector<std::string>{}, testsupport::TableLoadFailures())
+        << "tables loaded by the test";
     stage_.reset();
     config_.reset();
     engine::SettingsStore::resetForTesting();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    dir_.reset();
   }
   // The configuration's values as the script would give them.
   void ResetConfig() {
@@ -60,7 +59,7 @@ class ProgressTest : public ::testing::Test {
   // Closes and reopens the store file, as a restart would.
   void ReopenStore() { engine::SettingsStore::resetForTesting(storePath_); }
 
-  std::filesystem::path dir_;
+  std::unique_ptr<testsupport::TempDir> dir_;
   std::string storePath_;
   std::unique_ptr<CGlobalConfig> config_;
   std::unique_ptr<CStageService> stage_;

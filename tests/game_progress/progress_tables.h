@@ -1,72 +1,18 @@
 // Fixture tables for the progress tests and the crash writer: a small story
-// of three chapters, items, equipment, skills and drop boxes, written as
-// spreadsheet exports into a scratch folder and loaded into the game's own
-// table instances. No test framework here, so the writer program can use it.
+// of three chapters, items, equipment, skills and drop boxes, loaded with
+// testsupport::LoadTable. No test framework here, so the writer program can
+// use it.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "GameTables.h"
+#include "table_loader.h"
 
 namespace progresstest {
 
-inline void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
-
-// Per-process folder under the system temp dir, removed when the program ends.
-inline const std::filesystem::path& ScratchRoot() {
-  struct Dir {
-    std::filesystem::path path;
-    Dir() {
-      path =
-          std::filesystem::temp_directory_path() / ("borrels_progress_" + std::to_string(getpid()));
-      std::filesystem::create_directories(path);
-    }
-    ~Dir() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  };
-  static Dir dir;
-  return dir.path;
-}
-
-// Tables that failed to load, by file name; empty when all loaded.
-inline std::vector<std::string>& LoadFailures() {
-  static std::vector<std::string> failures;
-  return failures;
-}
-
-// Rows are tab-separated lines, padded with empty cells to the schema's
-// width; a header line is added and CR LF line ends used.
-inline void LoadTable(CFSDExcelTable* table, const std::string& name,
-                      const std::vector<std::string>& rows) {
-  auto pad = [table](std::string r) {
-    int cells = 1;
-    for (char c : r) cells += c == '\t';
-    for (; cells < table->GetFieldCount(); ++cells) r += "\t";
-    return r;
-  };
-  std::string text = pad("header") + "\r\n";
-  for (const auto& r : rows) text += pad(r) + "\r\n";
-  std::string path = (ScratchRoot() / name).string();
-  WriteFile(path, text);
-  table->Reset();
-  bool bin = CExcelTableMng::m_bReadBinFile;
-  CExcelTableMng::m_bReadBinFile = false;
-  bool ok = table->ReadExcelTable(path.c_str(), 1, -1);
-  CExcelTableMng::m_bReadBinFile = bin;
-  if (!ok) LoadFailures().push_back(name);
-}
+using testsupport::LoadTable;
 
 // A stage-table row: ID, chapter, name text, open and close dialog ranges,
 // NPC, coins, skill, equipment, drop box.
@@ -136,13 +82,14 @@ inline void LoadSkillTable() {
   LoadTable(GetSkillTable(), "SkillTable.txt", rows);
 }
 
-// All of the above; false when a table failed to load (see LoadFailures).
+// All of the above; false when a table failed to load (see
+// testsupport::TableLoadFailures).
 inline bool LoadFixtureTables() {
-  LoadFailures().clear();
+  testsupport::TableLoadFailures().clear();
   LoadStoryTables();
   LoadItemTables();
   LoadSkillTable();
-  return LoadFailures().empty();
+  return testsupport::TableLoadFailures().empty();
 }
 
 }  // namespace progresstest

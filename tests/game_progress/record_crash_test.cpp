@@ -17,6 +17,7 @@
 #include "engine_test_env.h"
 #include "progress_ops.h"
 #include "progress_tables.h"
+#include "temp_dir.h"
 
 namespace progresstest {
 namespace {
@@ -47,8 +48,8 @@ void RemoveStore(const std::string& path) {
 
 TEST(RecordCrash, EveryKillLeavesTheRecordAfterAWholeOperation) {
   ASSERT_TRUE(LoadFixtureTables());
-  std::filesystem::path dir = ScratchRoot() / "crash";
-  std::filesystem::create_directories(dir);
+  testsupport::TempDir scratch("borrels_crash");
+  std::filesystem::path dir = scratch.path();
 
   // The record after every whole operation, from a run in this process.
   std::vector<std::string> after;  // after[k]: the record once operations 0..k-1 returned

@@ -18,17 +18,17 @@
 #include <vector>
 
 #include "Battle.h"
+#include "GameApplication.h"
 #include "GameTables.h"
 #include "GlobalConfig.h"
-#include "GameApplication.h"
 #include "engine/file_utils.h"
 #include "engine/script_engine.h"
 #include "engine_test_env.h"
+#include "search_paths.h"
 
 namespace gamesounds {
 
-// The search-path folders of the game's start-up, in its order.
-inline const std::vector<std::string>& gameSearchPaths() { return CGameApplication::ResourceSearchPaths(); }
+using testsupport::gameSearchPaths;
 
 // Every distinct "sfx_..." string literal in the game's sources: the sounds
 // played by name. Scanning keeps a newly added name from going unnoticed.
@@ -121,9 +121,7 @@ struct ShippedSounds {
 inline const ShippedSounds& shippedSounds() {
   static const std::unique_ptr<ShippedSounds> sounds = [] {
     auto s = std::make_unique<ShippedSounds>();
-    auto& files = engine::FileUtils::instance();
-    const std::vector<std::string> saved = files.searchPaths();
-    files.setSearchPaths(gameSearchPaths());
+    testsupport::GameSearchPaths paths;
     s->tablesLoaded = LoadGameTables();
     CFlexiExcelTable* table = static_cast<CFlexiExcelTable*>(GetSoundEffectTable());
     for (uint32_t row = 0; row < table->GetItemCount(); ++row) {
@@ -152,7 +150,6 @@ inline const ShippedSounds& shippedSounds() {
       engine::ScriptEngine::setCurrent(nullptr);
     }
     s->byName = soundNamesInCode(BORRELS_CLASSES_DIR);
-    files.setSearchPaths(saved);
     return s;
   }();
   return *sounds;
@@ -161,15 +158,7 @@ inline const ShippedSounds& shippedSounds() {
 // The game's search paths around each test.
 class SoundTest : public testsupport::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    saved_ = engine::FileUtils::instance().searchPaths();
-    engine::FileUtils::instance().setSearchPaths(gameSearchPaths());
-  }
-  void TearDown() override {
-    engine::FileUtils::instance().setSearchPaths(saved_);
-    EngineTest::TearDown();
-  }
+  testsupport::GameSearchPaths paths_;
   // Every shipped sound file name (with ".mp3"), each once.
   static std::set<std::string> allFiles() {
     std::set<std::string> files;
@@ -179,7 +168,6 @@ class SoundTest : public testsupport::EngineTest {
   }
 
  private:
-  std::vector<std::string> saved_;
 };
 
 }  // namespace gamesounds

@@ -23,6 +23,7 @@
 #include "engine/settings_store.h"
 #include "engine/transition.h"
 #include "engine_test_env.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -46,12 +47,7 @@ class LaunchTest : public testsupport::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    dir_ = fs::path(testing::TempDir()) /
-           ("launch" + std::to_string(getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    engine::SettingsStore::resetForTesting((dir_ / "settings.sqlite").string());
+    engine::SettingsStore::resetForTesting(dir_.file("settings.sqlite"));
     auto silent = std::make_unique<RecordingAudio>();
     audio_ = silent.get();
     engine::AudioEngine::setInstance(std::move(silent));
@@ -69,7 +65,6 @@ class LaunchTest : public testsupport::EngineTest {
     engine::AudioEngine::setInstance(nullptr);
     engine::SettingsStore::resetForTesting();
     engine::FileUtils::instance().setSearchPaths({});
-    fs::remove_all(dir_);
     gBGMVolume = 0.5f;
     gSoundEffectVolume = 0.5f;
   }
@@ -79,7 +74,7 @@ class LaunchTest : public testsupport::EngineTest {
     for (int i = 0; i < 30; ++i) frame(1.0f / 60);
   }
 
-  fs::path dir_;
+  testsupport::TempDir dir_{"borrels_launch"};
   RecordingAudio* audio_ = nullptr;
 };
 

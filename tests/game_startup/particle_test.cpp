@@ -11,6 +11,7 @@
 #include "ParticleSystemManager.h"
 #include "engine/particle_system.h"
 #include "engine_test_env.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -32,22 +33,9 @@ class ParticleCacheTest : public testsupport::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    dir_ = fs::path(testing::TempDir()) / ("particles" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    burst_ = (dir_ / "burst.plist").string();
-    std::ofstream(burst_) << kBurst;
+    burst_ = dir_.write("burst.plist", kBurst);
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    EngineTest::TearDown();
-  }
-  static int Count(const testsupport::LogCapture& log, const std::string& text) {
-    int n = 0;
-    for (const std::string& l : log.lines)
-      if (l.find(text) != std::string::npos) ++n;
-    return n;
-  }
-  fs::path dir_;
+  testsupport::TempDir dir_{"borrels_particles"};
   std::string burst_;
 };
 
@@ -65,9 +53,9 @@ TEST_F(ParticleCacheTest, FileIsReadOnceAndSystemsAreIndependent) {
   EXPECT_NE(a.get(), b.get());
   EXPECT_EQ(1u, a->referenceCount()) << "the caller holds the only reference";
   EXPECT_EQ(1u, b->referenceCount());
-  EXPECT_EQ(1, Count(log, "CreateParticle : CParticleSystemManager::CreateParticle: " + burst_ +
-                              " cache missed!"));
-  EXPECT_EQ(0, Count(log, "failed!"));
+  EXPECT_EQ(1u, log.count("CreateParticle : CParticleSystemManager::CreateParticle: " + burst_ +
+                          " cache missed!"));
+  EXPECT_EQ(0u, log.count("failed!"));
 
   // Independent: stopping one leaves the other emitting.
   a->stopSystem();
@@ -77,7 +65,7 @@ TEST_F(ParticleCacheTest, FileIsReadOnceAndSystemsAreIndependent) {
   // After ClearCache the (now missing) file is asked for again, and fails.
   mgr->ClearCache();
   EXPECT_FALSE(mgr->CreateParticle(burst_));
-  EXPECT_EQ(2, Count(log, "cache missed!"));
+  EXPECT_EQ(2u, log.count("cache missed!"));
 }
 
 TEST_F(ParticleCacheTest, PreloadFillsTheEntryAheadOfUse) {
@@ -94,9 +82,9 @@ TEST_F(ParticleCacheTest, PreloadFillsTheEntryAheadOfUse) {
 }
 
 TEST_F(ParticleCacheTest, MissingAndBrokenFilesFailOnEveryRequest) {
-  std::string broken = (dir_ / "broken.plist").string();
+  std::string broken = dir_.file("broken.plist");
   std::ofstream(broken) << "<plist><dict><key>maxParticles</key>";
-  std::string notDict = (dir_ / "array.plist").string();
+  std::string notDict = dir_.file("array.plist");
   std::ofstream(notDict) << "<plist version=\"1.0\"><array><integer>1</integer></array></plist>";
   TRefCountPtr<CParticleSystemManager> mgr =
       TRefCountPtr<CParticleSystemManager>::Attach(new CParticleSystemManager);
@@ -104,10 +92,10 @@ TEST_F(ParticleCacheTest, MissingAndBrokenFilesFailOnEveryRequest) {
     testsupport::LogCapture log;
     EXPECT_FALSE(mgr->CreateParticle(name)) << name;
     EXPECT_FALSE(mgr->CreateParticle(name)) << name;
-    EXPECT_EQ(2, Count(log, "CParticleSystemManager::PreLoadParticleSystem: load ")) << name;
-    EXPECT_EQ(2, Count(log, "CParticleSystemManager::CreateParticle: load " + name + " failed!"))
+    EXPECT_EQ(2u, log.count("CParticleSystemManager::PreLoadParticleSystem: load ")) << name;
+    EXPECT_EQ(2u, log.count("CParticleSystemManager::CreateParticle: load " + name + " failed!"))
         << name;
-    EXPECT_EQ(2, Count(log, "cache missed!")) << name;
+    EXPECT_EQ(2u, log.count("cache missed!")) << name;
     EXPECT_FALSE(mgr->PreLoadParticleSystem(name)) << "the entry stays empty";
   }
 }

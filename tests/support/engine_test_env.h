@@ -1,12 +1,14 @@
 // Shared set-up for engine tests: a clean director, scheduler, action manager,
-// touch dispatcher and notification centre around each test, and a log catcher.
+// touch dispatcher and notification centre around each test. The log catcher
+// (log_capture.h) and the assert declaration (assert_guard.h) come with it.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
-#include <vector>
 
+#include "assert_guard.h"
 #include "engine/action_manager.h"
 #include "engine/director.h"
 #include "engine/log.h"
@@ -14,6 +16,7 @@
 #include "engine/ref.h"
 #include "engine/scheduler.h"
 #include "engine/touch.h"
+#include "log_capture.h"
 
 namespace testsupport {
 
@@ -22,7 +25,8 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     engine::Director::instance().reset();
     engine::Director::instance().setFrameSize(engine::Size(640, 960));
-    engine::Director::instance().setDesignResolutionSize(640, 960, engine::ResolutionPolicy::ShowAll);
+    engine::Director::instance().setDesignResolutionSize(640, 960,
+                                                         engine::ResolutionPolicy::ShowAll);
   }
   void TearDown() override {
     engine::Director::instance().reset();
@@ -32,24 +36,10 @@ class EngineTest : public ::testing::Test {
   }
   // One frame of the director.
   void frame(float dt = 1.0f / 60) { engine::Director::instance().mainLoop(dt); }
-};
-
-// Collects log lines while alive.
-class LogCapture {
- public:
-  LogCapture() {
-    old_ = engine::setLogSink([this](engine::LogLevel, const std::string& s) { lines.push_back(s); });
+  // This test raises `count` engine asserts on purpose (see assert_guard.h).
+  static void expectAsserts(uint64_t count, const std::string& reason) {
+    testsupport::expectAsserts(count, reason);
   }
-  ~LogCapture() { engine::setLogSink(old_); }
-  bool contains(const std::string& needle) const {
-    for (const auto& l : lines)
-      if (l.find(needle) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-
- private:
-  engine::LogSink old_;
 };
 
 }  // namespace testsupport

@@ -117,7 +117,7 @@ TEST(Archive, Int32AcrossRefillsAndAtTheEnd) {
   uint32_t keep = 0x12345678;
   EXPECT_FALSE(ar.Load32(&keep));
   EXPECT_EQ(0x12345678u, keep) << "a failed load leaves the destination alone";
-  EXPECT_TRUE(log.Contains("Assert failed"));
+  EXPECT_TRUE(log.contains("Assert failed"));
 }
 
 TEST(Archive, WriteChunksAndRoundTrip) {
@@ -220,9 +220,9 @@ TEST(MemoryFile, OpenFailures) {
   LogCapture log;
   CMemoryFile mf;
   EXPECT_FALSE(mf.Open("x.bin", 1));
-  EXPECT_TRUE(log.Contains("CMemoryFile:Open not support write mode!"));
+  EXPECT_TRUE(log.contains("CMemoryFile:Open not support write mode!"));
   EXPECT_FALSE(mf.Open("no_such_file_anywhere.bin", 0));
-  EXPECT_TRUE(log.Contains("CMemoryFile:Open failed(no_such_file_anywhere.bin)!"));
+  EXPECT_TRUE(log.contains("CMemoryFile:Open failed(no_such_file_anywhere.bin)!"));
   EXPECT_FALSE(mf.Open("x.bin", -1));
   char c;
   EXPECT_EQ(0, mf.Write(&c, 1));
@@ -235,7 +235,7 @@ TEST(CFileTest, UnknownModeOpensForReading) {
   LogCapture log;
   CFile f;
   ASSERT_TRUE(f.Open(sf.path(), 7));
-  EXPECT_TRUE(log.Contains("Assert failed"));
+  EXPECT_TRUE(log.contains("Assert failed"));
   EXPECT_EQ(CFile::eOM_Read, f.GetMode());
   char buf[4] = {};
   EXPECT_EQ(3u, f.Read(buf, 4));
@@ -244,7 +244,7 @@ TEST(CFileTest, UnknownModeOpensForReading) {
   EXPECT_EQ(CFile::eOM_Closed, f.GetMode());
   EXPECT_EQ("", f.GetPath());
   EXPECT_FALSE(f.Open("no/such/dir/file.bin", 0));
-  EXPECT_TRUE(log.Contains("Open file (no/such/dir/file.bin) failed!"));
+  EXPECT_TRUE(log.contains("Open file (no/such/dir/file.bin) failed!"));
   EXPECT_FALSE(f.Open(sf.path(), -1));
 }
 

@@ -18,19 +18,13 @@
 #include "StageService.h"
 #include "engine/file_utils.h"
 #include "engine/settings_store.h"
+#include "shipped_tables.h"
 #include "temp_dir.h"
 
 namespace {
 
-class Content : public ::testing::Test {
+class Content : public testsupport::ShippedTablesTest {
  protected:
-  static void SetUpTestSuite() {
-    engine::FileUtils::instance().setSearchPaths({"iphone4", "data"});
-    loaded = LoadGameTables();
-  }
-  static inline int loaded = 0;
-  void SetUp() override { ASSERT_EQ(15, loaded); }
-
   // Every row's ID in table order.
   static std::vector<int> Ids(CFSDExcelTable* t) {
     std::vector<int> ids;

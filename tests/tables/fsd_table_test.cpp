@@ -179,7 +179,7 @@ TEST(FSDTable, LookupsByIdAndValue) {
   EXPECT_EQ(nullptr, t.GetStringFieldValue(0, 1)) << "not a string field";
   EXPECT_EQ(-1, t.FindLn(1, "x"));
   EXPECT_EQ("", t.GetStringFieldValue(999));
-  EXPECT_GE(log.Count("Assert failed"), 4);
+  EXPECT_GE(log.count("Assert failed"), 4u);
 }
 
 TEST(FSDTable, FarApartIdsStayCheap) {
@@ -206,12 +206,12 @@ TEST(FSDTable, ColumnCountMismatchKeepsRowsButFails) {
   EXPECT_FALSE(LoadText(t, f.path()));
   EXPECT_TRUE(t.IsLoaded());
   EXPECT_EQ(1u, t.GetItemCount());
-  EXPECT_TRUE(log.Contains("Assert failed"));
+  EXPECT_TRUE(log.contains("Assert failed"));
 
   CTestTable missing;
   EXPECT_FALSE(LoadText(missing, "no_such_table.txt"));
   EXPECT_TRUE(
-      log.Contains("CFSDExcelTable::ReadFromExcelTextFile()：打开数据表(no_such_table.txt)失败"));
+      log.contains("CFSDExcelTable::ReadFromExcelTextFile()：打开数据表(no_such_table.txt)失败"));
   ScratchFile h("headeronly.txt");
   h.Write(kHeader);
   EXPECT_FALSE(LoadText(missing, h.path())) << "no rows";
@@ -222,7 +222,7 @@ TEST(FSDTable, SchemaMistakesAreReported) {
   CTestTable t;
   EXPECT_FALSE(t.AddField<int>(7, 0)) << "index past the field count";
   EXPECT_TRUE(t.AddField<int>(1, 3)) << "after EndAddField: reported, then done";
-  EXPECT_EQ(4, log.Count("Assert failed")) << "late add twice, bad index, used slot";
+  EXPECT_EQ(4u, log.count("Assert failed")) << "late add twice, bad index, used slot";
   struct CNone : CFSDExcelTable {
     CNone() : CFSDExcelTable(0, -2) {}
   } none;
@@ -273,7 +273,7 @@ TEST(FSDBinary, RoundTripKeepsEveryFieldAndTheIndex) {
 
   LogCapture log;
   EXPECT_FALSE(dst.Read("whatever.bin")) << "a loaded table refuses a second load";
-  EXPECT_TRUE(log.Contains("Assert failed"));
+  EXPECT_TRUE(log.contains("Assert failed"));
 }
 
 TEST(FSDBinary, PlainTableHasNoStringSection) {
@@ -426,8 +426,8 @@ TEST(FSDBinary, StringPoolsAcrossTwoLoads) {
     LogCapture log;
     ASSERT_TRUE(LoadText(two, second.path()));
     EXPECT_EQ(6u, two.GetItemCount());
-    EXPECT_TRUE(log.Contains("ID=13 !")) << keep;
-    EXPECT_TRUE(log.Contains("pool2.txt")) << keep;
+    EXPECT_TRUE(log.contains("ID=13 !")) << keep;
+    EXPECT_TRUE(log.contains("pool2.txt")) << keep;
     EXPECT_EQ(2, two.FindLn(0, 13)) << "the first load's row wins";
     EXPECT_EQ(5, two.FindLn(0, 20)) << keep;
     EXPECT_EQ(0, two.FindLn(0, 10)) << "first load still indexed, keep=" << keep;
@@ -462,7 +462,7 @@ TEST(FSDBinary, EveryCutShortFileKeepsItsCompleteRows) {
     LogCapture log;
     ASSERT_TRUE(LoadBytes(t, good.substr(0, len))) << len;
     EXPECT_TRUE(t.IsLoaded()) << len;
-    EXPECT_TRUE(log.Contains("is cut short or damaged")) << len;
+    EXPECT_TRUE(log.contains("is cut short or damaged")) << len;
     std::vector<std::string> kept = Dump(t);
     ASSERT_LE(kept.size(), all.size()) << len;
     EXPECT_GE(kept.size(), lastKept) << "a longer prefix never keeps fewer rows";
@@ -522,16 +522,16 @@ TEST(FSDBinary, DamagedFilesAreReportedAndSafe) {
       {"stored field count negative", PlainFile(2, -3, Bytes().u32(0).s, TwoPlainRows()), true,
        "stored field count below 1", 0},
       {"unknown version", PlainFile(3, 3, Bytes().u32(0).s, TwoPlainRows()), false,
-       "_load.bin) failed!", 0},
+       "/load.bin) failed!", 0},
       {"negative version", Bytes().i32(-1).s, false, "version -1", 0},
   };
   for (const Case& c : cases) {
     CPlainTable t;
     LogCapture log;
     EXPECT_EQ(c.loads, LoadBytes(t, c.bytes)) << c.name;
-    EXPECT_TRUE(log.Contains(c.log)) << c.name;
+    EXPECT_TRUE(log.contains(c.log)) << c.name;
     if (!c.loads) {
-      EXPECT_TRUE(log.Contains("Load excel file(" + ScratchFile::PathFor("load.bin") + ") failed!"))
+      EXPECT_TRUE(log.contains("Load excel file(" + ScratchFile::PathFor("load.bin") + ") failed!"))
           << c.name;
     }
     if (c.rows) {
@@ -559,7 +559,7 @@ TEST(FSDBinary, DamagedStringSection) {
     CTestTable t;
     LogCapture log;
     EXPECT_TRUE(LoadBytes(t, bytes));
-    EXPECT_TRUE(log.Contains("cut short or damaged"));
+    EXPECT_TRUE(log.contains("cut short or damaged"));
     EXPECT_EQ(0u, t.GetItemCount());
     EXPECT_EQ(0, t.GetStringCount());
   }
@@ -584,8 +584,8 @@ TEST(FSDBinary, StartUpLoaders) {
   EXPECT_FALSE(missing.IsLoaded());
   EXPECT_FALSE(LoadBinExcelTable("scratch_no_such_table.bin", &missing));
   EXPECT_TRUE(
-      log.Contains("CFSDExcelTable::Read() : Open the file (scratch_no_such_table.bin) failed!"));
-  EXPECT_TRUE(log.Contains("Load excel file(scratch_no_such_table.bin) failed!"));
+      log.contains("CFSDExcelTable::Read() : Open the file (scratch_no_such_table.bin) failed!"));
+  EXPECT_TRUE(log.contains("Load excel file(scratch_no_such_table.bin) failed!"));
   ScratchFile empty("empty.bin");
   empty.Write("");
   CTestTable e;

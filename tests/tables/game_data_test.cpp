@@ -8,19 +8,12 @@
 
 #include "GameTables.h"
 #include "engine/file_utils.h"
+#include "shipped_tables.h"
 #include "table_test_util.h"
 
 namespace {
 
-class GameData : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    engine::FileUtils::instance().setSearchPaths({"iphone4", "data"});
-    loaded = LoadGameTables();
-  }
-  static int loaded;
-};
-int GameData::loaded = 0;
+using GameData = testsupport::ShippedTablesTest;
 
 CFlexiExcelTable* Flexi(CFSDExcelTable* t) { return static_cast<CFlexiExcelTable*>(t); }
 

@@ -125,7 +125,7 @@ TEST_F(GameTableLookups, TextTableAndItemPattern) {
   LogCapture log;
   EXPECT_STREQ("Borrel", GetString(20));
   EXPECT_STREQ("null", GetString(21));
-  EXPECT_TRUE(log.Contains("Assert failed: String not exist !"));
+  EXPECT_TRUE(log.contains("Assert failed: String not exist !"));
 
   EXPECT_STREQ("Potion", GetItemName(101));
   EXPECT_STREQ("Five", GetItemDesc(101));

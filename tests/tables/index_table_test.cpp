@@ -82,8 +82,8 @@ TEST(IndexTable, MergeReportsDuplicatesAndKeepsTheLowerTablesRow) {
   LogCapture log;
   ASSERT_TRUE(low->Merge(high.get()));
   EXPECT_TRUE(
-      log.Contains("操作Skills.bin时发现表中有重复的 ID=3 !\r\n\r\n忽略本文件中类似问题？"));
-  EXPECT_EQ(1, log.Count("重复的"));
+      log.contains("操作Skills.bin时发现表中有重复的 ID=3 !\r\n\r\n忽略本文件中类似问题？"));
+  EXPECT_EQ(1u, log.count("重复的"));
   EXPECT_EQ(2, low->GetEntry(3)) << "the row from the lower table wins";
   EXPECT_EQ(11, low->GetEntry(4));
   EXPECT_EQ(1u, low->m_dwBaseID);
@@ -143,8 +143,8 @@ TEST(IndexTable, OptimizeDuplicateAcrossTablesFirstInBaseOrderWins) {
   list.push_back(MakeTable({2, 3}, 30));     // equal base 2, later in the list
   LogCapture log;
   OptimizeETIndexTableList(list, 4096);
-  EXPECT_TRUE(log.Contains("ID=5 !"));
-  EXPECT_TRUE(log.Contains("ID=2 !"));
+  EXPECT_TRUE(log.contains("ID=5 !"));
+  EXPECT_TRUE(log.contains("ID=2 !"));
   ASSERT_EQ(1u, list.size());
   const CETIndexTable* t = list.front();
   EXPECT_EQ(20, t->GetEntry(2)) << "equal bases: the earlier table wins";

@@ -1,5 +1,5 @@
-// Helpers shared by the table tests: log capture, scratch files and a small
-// writer for hand-made binary table files.
+// Helpers shared by the table tests: the shared log capture and scratch
+// files, and a small writer for hand-made binary table files.
 #pragma once
 
 #include <unistd.h>
@@ -10,62 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
+#include "log_capture.h"
+#include "temp_dir.h"
 
-class LogCapture {
- public:
-  LogCapture() {
-    old_ = engine::setLogSink(
-        [this](engine::LogLevel, const std::string& line) { lines.push_back(line); });
-  }
-  ~LogCapture() { engine::setLogSink(old_); }
-  bool Contains(const std::string& text) const {
-    for (const std::string& l : lines)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
-  int Count(const std::string& text) const {
-    int n = 0;
-    for (const std::string& l : lines)
-      if (l.find(text) != std::string::npos) ++n;
-    return n;
-  }
-  std::vector<std::string> lines;
-
- private:
-  engine::LogSink old_;
-};
-
-// A file below the test's working folder, removed at the end of the test. The
-// process id keeps test cases that CTest runs in parallel apart.
-class ScratchFile {
- public:
-  explicit ScratchFile(const std::string& name) : path_(PathFor(name)) {}
-  static std::string PathFor(const std::string& name) {
-    return "scratch" + std::to_string(getpid()) + "_" + name;
-  }
-  ~ScratchFile() { std::remove(path_.c_str()); }
-  const char* path() const { return path_.c_str(); }
-  void Write(const std::string& bytes) const {
-    FILE* f = std::fopen(path_.c_str(), "wb");
-    if (!f) return;
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  std::string ReadAll() const {
-    std::string out;
-    FILE* f = std::fopen(path_.c_str(), "rb");
-    if (!f) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-  }
-
- private:
-  std::string path_;
-};
+using testsupport::LogCapture;
+using testsupport::ScratchFile;
 
 // Little-endian byte builder for hand-made table files.
 struct Bytes {

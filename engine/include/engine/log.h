@@ -1,9 +1,11 @@
 // Logging for the engine and the game: one sink (stderr by default) that tests
 // may replace to capture lines. Also the logging assertion that game code uses
-// instead of aborting: it reports and lets the caller return a neutral result.
+// instead of aborting: it reports and lets the caller return a neutral result,
+// and is counted so that tests can fail on an assert nobody expected.
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,6 +26,13 @@ LogSink setLogSink(LogSink sink);
 // "<file> function:<func> line:<line>". Never aborts.
 void logAssert(const char* msg, const char* file, const char* func, int line);
 
+// Failed assertions since the process started (or since resetAssertCount);
+// counted whichever sink is set. Thread-safe.
+uint64_t assertCount();
+void resetAssertCount();
+// "<msg> (<file>:<line>)" of the latest failed assertion; empty before any.
+std::string lastAssert();
+
 }  // namespace engine
 
 #define ENGINE_LOGD(...) ::engine::log(::engine::LogLevel::Debug, __VA_ARGS__)
@@ -31,6 +40,7 @@ void logAssert(const char* msg, const char* file, const char* func, int line);
 #define ENGINE_LOGW(...) ::engine::log(::engine::LogLevel::Warn, __VA_ARGS__)
 #define ENGINE_LOGE(...) ::engine::log(::engine::LogLevel::Error, __VA_ARGS__)
 
-// Evaluates to the condition, so callers can write: if (!ENGINE_ASSERT(p, "Null Ptr!")) return false;
+// Evaluates to the condition, so callers can write: if (!ENGINE_ASSERT(p, "Null Ptr!")) return
+// false;
 #define ENGINE_ASSERT(cond, msg) \
   ((cond) ? true : (::engine::logAssert((msg), __FILE__, __func__, __LINE__), false))

@@ -1,0 +1,72 @@
+// The main of every test program: GoogleTest with the assert listener.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "assert_guard.h"
+#include "engine/log.h"
+
+namespace testsupport {
+namespace {
+
+// Report-only while the tests' own asserts are being sorted out.
+constexpr bool kStrict = false;
+
+struct Expected {
+  uint64_t count = 0;
+  std::vector<std::string> reasons;
+};
+
+Expected& expected() {
+  static Expected e;
+  return e;
+}
+
+uint64_t& countAtStart() {
+  static uint64_t n = 0;
+  return n;
+}
+
+// Compares the asserts a test raised with what it declared. Appended after
+// the result printer, so (end events run in reverse order) its failure is
+// reported before the test's verdict is printed.
+class AssertListener : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    expected() = Expected{};
+    countAtStart() = engine::assertCount();
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    const uint64_t raised = engine::assertCount() - countAtStart();
+    const Expected& e = expected();
+    if (raised == e.count) return;
+    if (!kStrict) {
+      std::printf("[ ASSERTS  ] %llu raised, %llu expected; latest: %s\n",
+                  static_cast<unsigned long long>(raised), static_cast<unsigned long long>(e.count),
+                  engine::lastAssert().c_str());
+      return;
+    }
+    std::string why;
+    for (const std::string& r : e.reasons) why += "\n  expected: " + r;
+    ADD_FAILURE() << "the test raised " << raised << " engine assert(s), expected " << e.count
+                  << why << "\n  latest: " << engine::lastAssert();
+  }
+};
+
+}  // namespace
+
+void expectAsserts(uint64_t count, const std::string& reason) {
+  expected().count += count;
+  expected().reasons.push_back(std::to_string(count) + ": " + reason);
+}
+
+}  // namespace testsupport
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleMock(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::AssertListener);
+  return RUN_ALL_TESTS();
+}
