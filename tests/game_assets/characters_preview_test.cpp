@@ -235,5 +235,62 @@ TEST_F(CharactersPreview, ContactSheet) {
   }
 }
 
+// Each character at rest, mid-lunge and just hit, a row each, small: the
+// lunge goes towards the foe and the blow tints the character red.
+TEST_F(CharactersPreview, PosesMidSequence) {
+  std::vector<Character> list = characters();
+  ASSERT_EQ(8u, list.size());
+  const float cellW = 640.0f / 3, cellH = 960.0f / 8, scale = 0.3f;
+  const char* poses[] = {"idle", "attack", "hit"};
+  struct Shown {
+    NodeGraphResult g;
+    Vec2 foot;
+  };
+  std::vector<Shown> shown;
+  for (size_t i = 0; i < list.size(); ++i)
+    for (int pose = 0; pose < 3; ++pose) {
+      NodeGraphResult g = NodeGraphReader::load(list[i].file);
+      ASSERT_TRUE(g) << list[i].file;
+      size_t slot = i * 3 + static_cast<size_t>(pose);
+      Vec2 foot((slot % 3 + 0.5f) * cellW, 960 - (slot / 3 + 1) * cellH + 4);
+      g.root->setPosition(foot);
+      g.root->setScale(scale);
+      scene->addChild(g.root.get());
+      shown.push_back({g, foot});
+    }
+  // The lunge at its furthest (0.28 s), the blow just landed (0.06 s).
+  for (size_t k = 1; k < shown.size(); k += 3)
+    shown[k].g.animationManager->runAnimationsForSequenceNamed(poses[1]);
+  run(0.22f);
+  for (size_t k = 2; k < shown.size(); k += 3)
+    shown[k].g.animationManager->runAnimationsForSequenceNamed(poses[2]);
+  run(0.06f);
+  draw();
+
+  auto measure = [&](const Vec2& foot, float& midX, float& redness) {
+    Rect box = inkBox(Rect(foot.x - cellW / 2, foot.y - 4, cellW, cellH), kNight, 30);
+    midX = (box.minX() + box.maxX()) / 2;
+    float r = 0, g = 0;
+    for (float y = box.minY() + 0.5f; y < box.maxY(); y += 1)
+      for (float x = box.minX() + 0.5f; x < box.maxX(); x += 1) {
+        Color4B p = at(x, y);
+        if (pictures::near(p, kNight, 30)) continue;
+        r += p.r, g += p.g;
+      }
+    redness = r / std::max(1.0f, r + g);
+  };
+  for (size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(list[i].file);
+    float idleX, idleRed, attackX, attackRed, hitX, hitRed;
+    measure(shown[i * 3].foot, idleX, idleRed);
+    measure(shown[i * 3 + 1].foot, attackX, attackRed);
+    measure(shown[i * 3 + 2].foot, hitX, hitRed);
+    float towardsFoe = (attackX - shown[i * 3 + 1].foot.x) - (idleX - shown[i * 3].foot.x);
+    if (!list[i].hero) towardsFoe = -towardsFoe;
+    EXPECT_GT(towardsFoe, 6) << "the lunge goes towards the foe";
+    EXPECT_GT(hitRed, idleRed + 0.04f) << "the blow tints red";
+  }
+}
+
 }  // namespace
 }  // namespace gameassets
