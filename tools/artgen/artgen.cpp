@@ -194,6 +194,7 @@ int run(const std::vector<fs::path>& sources, const fs::path& outRoot, const std
       style.light = {art["light"][0].get<float>(), art["light"][1].get<float>(),
                      art["light"][2].get<float>()};
     style.supersample = art.value("supersample", 5);
+    if (!renderFigures(art, style, pictures)) return 1;  // the "figure" kind, creatures.cpp
     for (auto it = art["pictures"].begin(); it != art["pictures"].end(); ++it) {
       if (!it.key().empty() && it.key()[0] == '_') continue;  // a comment
       if (pictures.count(it.key())) {
