@@ -227,6 +227,7 @@ void CJewel::SetJewelType(ENUM_JEWELS_TYPE type) {
       setDisplayFrame(frame);
   }
   m_eType = type;
+  if (m_pBoard) m_pBoard->OnJewelChanged(this);
 }
 
 bool CJewel::IsCanChangePosition(const CJewel* other) const {
@@ -332,6 +333,8 @@ CJewelPanel::~CJewelPanel() {
   m_vecDestroyJewelData.clear();
   if (m_pJewelBatch) m_pJewelBatch->removeAllChildrenWithCleanup(true);
   m_pCells.clear();
+  for (TRefCountPtr<CJewel>& jewel : m_pJewels)
+    if (jewel && jewel->m_pBoard == this) jewel->m_pBoard = nullptr;  // may outlive us
   m_pJewels.clear();
 }
 
@@ -426,7 +429,10 @@ bool CJewelPanel::JewelPanelReset() {
   if (!m_pJewelBatch) return false;
   m_pJewelBatch->removeAllChildrenWithCleanup(true);
   m_pCells.clear();
+  for (TRefCountPtr<CJewel>& jewel : m_pJewels)
+    if (jewel && jewel->m_pBoard == this) jewel->m_pBoard = nullptr;
   m_pJewels.clear();
+  m_bGridValid = false;
   const int n = m_nXCount * m_nYCount;
   m_pCells.resize(n);
   m_pJewels.resize(n);
@@ -457,6 +463,7 @@ bool CJewelPanel::JewelPanelReset() {
       m_pJewels[Index(x, y)] = jewel;
     }
   }
+  SyncGrid();
   return true;
 }
 
@@ -481,12 +488,16 @@ TRefCountPtr<CJewel>& CJewelPanel::GetJewel(int x, int y) {
     m_pNoJewel = nullptr;
     return m_pNoJewel;
   }
+  m_bGridValid = false;
   return m_pJewels[Index(x, y)];
 }
 
 TRefCountPtr<CJewel>& CJewelPanel::GetJewel(uint32_t crid) {
   for (auto& j : m_pJewels)
-    if (j && j->m_dwCRID == crid) return j;
+    if (j && j->m_dwCRID == crid) {
+      m_bGridValid = false;
+      return j;
+    }
   m_pNoJewel = nullptr;
   return m_pNoJewel;
 }
@@ -569,28 +580,230 @@ std::string CJewelPanel::GetJewelErasedParticleNameFromLua(int type) {
 
 // ------------------------------------------------------------------ matching and erasure
 
-int CJewelPanel::CollectLine(int x, int y, bool horizontal, std::vector<CJewel*>& out) {
+// ------------------------------------------------------------------ the compact grid
+
+namespace {
+
+// The mask slot of a jewel type, or -1 for a type the masks do not follow.
+int TypeSlot(int32_t type) {
+  if (type >= JEWEL_TYPE_WHITE && type <= JEWEL_TYPE_PURPLE) return type;
+  if (type >= JEWEL_TYPE_COIN && type <= JEWEL_TYPE_MAGIC_BOX) return type - JEWEL_TYPE_COIN + 6;
+  return -1;
+}
+constexpr int kMagicSlot = 8;
+
+int LowestBit(uint64_t m) { return __builtin_ctzll(m); }
+
+// The mask kernels take the column height h as an argument and are inlined,
+// so the usual 8-high board gets its shifts as constants.
+//
+// Bit p of the result holds bit p + dx * h + dy of m. Reading along a column
+// clears the cells whose neighbour would lie past the column's end; past the
+// board's sides the bits fall off or land beyond the last cell, where every
+// caller's final mask of board cells removes them.
+[[gnu::always_inline]] inline uint64_t Shift(uint64_t m, int dx, int dy, int h,
+                                             const std::array<uint64_t, 4>& low,
+                                             const std::array<uint64_t, 4>& high) {
+  const int s = dx * h + dy;
+  uint64_t v = s >= 0 ? m >> s : m << -s;
+  if (dy > 0)
+    v &= low[dy];
+  else if (dy < 0)
+    v &= high[-dy];
+  return v;
+}
+
+// The cells whose idle jewel, moved by (dx, dy) onto a neighbouring jewel,
+// stands in a line there. `idle` holds the idle jewels of one type; the
+// neighbour moves back into the source cell and counts when it is one of them.
+[[gnu::always_inline]] inline uint64_t MoveCandidates(uint64_t idle, uint64_t jewels, int dx,
+                                                      int dy, int h,
+                                                      const std::array<uint64_t, 4>& low,
+                                                      const std::array<uint64_t, 4>& high) {
+  auto at = [&](int ox, int oy) { return Shift(idle, ox, oy, h, low, high); };
+  const int ex = dy != 0, ey = dx != 0;  // across the move
+  const uint64_t ahead1 = at(dx, dy), ahead2 = at(2 * dx, 2 * dy), ahead3 = at(3 * dx, 3 * dy),
+                 behind = at(-dx, -dy);
+  const uint64_t along = (ahead2 & ahead3) | (ahead2 & ahead1) | (ahead1 & behind);
+  const uint64_t lo1 = at(dx - ex, dy - ey), lo2 = at(dx - 2 * ex, dy - 2 * ey),
+                 hi1 = at(dx + ex, dy + ey), hi2 = at(dx + 2 * ex, dy + 2 * ey);
+  const uint64_t across = (lo1 & lo2) | (lo1 & hi1) | (hi1 & hi2);
+  return idle & Shift(jewels, dx, dy, h, low, high) & (along | across);
+}
+
+// Moves towards x-1, x+1, y+1, y-1 over all types.
+template <size_t N>
+[[gnu::always_inline]] inline void SearchMoves(const std::array<uint64_t, N>& idle, uint64_t jewels,
+                                               int h, const std::array<uint64_t, 4>& low,
+                                               const std::array<uint64_t, 4>& high,
+                                               uint64_t* moves) {
+  for (uint64_t m : idle) {
+    if (__builtin_popcountll(m) < 3) continue;
+    moves[0] |= MoveCandidates(m, jewels, -1, 0, h, low, high);
+    moves[1] |= MoveCandidates(m, jewels, 1, 0, h, low, high);
+    moves[2] |= MoveCandidates(m, jewels, 0, 1, h, low, high);
+    moves[3] |= MoveCandidates(m, jewels, 0, -1, h, low, high);
+  }
+}
+
+}  // namespace
+
+void CJewelPanel::SyncGrid() const {
+  m_bGridValid = m_bMasks = false;
+  m_nGridCells = static_cast<int>(m_pJewels.size());
+  const int n = m_nXCount * m_nYCount;
+  if (n <= 0 || n > kMaxCells || m_nGridCells != n) return;  // read the jewels themselves
+  CJewelPanel* self = const_cast<CJewelPanel*>(this);
+  for (const TRefCountPtr<CJewel>& j : m_pJewels)
+    if (j && j->m_pBoard == this) j->m_nSlot = -1;
+  for (int i = 0; i < n; ++i) {
+    CJewel* j = m_pJewels[i].get();
+    if (!j) continue;
+    // A jewel in two slots (a refill gone wrong) cannot keep one cell in step.
+    if (j->m_pBoard == this && j->m_nSlot >= 0) return;
+    j->m_pBoard = self;
+    j->m_nSlot = i;
+  }
+  m_bMasks = n <= 64 && m_nXCount <= 20 && m_nYCount <= 20;
+  if (m_bMasks) {
+    for (int k = 0; k < 4; ++k) {
+      m_aRowLow[k] = m_aRowHigh[k] = 0;
+      for (int x = 0; x < m_nXCount; ++x)
+        for (int y = 0; y < m_nYCount; ++y) {
+          if (y < m_nYCount - k) m_aRowLow[k] |= uint64_t(1) << Index(x, y);
+          if (y >= k) m_aRowHigh[k] |= uint64_t(1) << Index(x, y);
+        }
+    }
+  }
+  m_nMaskJewels = m_nMaskWaiting = 0;
+  m_aMaskIdle.fill(0);
+  m_nMaskErasable = 0;
+  m_aTypePlanes.fill(0);
+  m_nOddTypes = 0;
+  std::fill(m_aCellState.begin(), m_aCellState.begin() + n, kNoJewel);
+  for (int i = 0; i < n; ++i) SetCell(i, m_pJewels[i].get());
+  m_bGridValid = true;
+}
+
+void CJewelPanel::SetCell(int i, const CJewel* j) const {
+  const int32_t type = j ? static_cast<int32_t>(j->m_eType) : 0;
+  const int8_t state = j ? static_cast<int8_t>(j->m_eState) : kNoJewel;
+  if (m_bMasks) {
+    const uint64_t bit = uint64_t(1) << i;
+    if (m_aCellState[i] != kNoJewel) {
+      const int old = TypeSlot(m_aCellType[i]);
+      if (old < 0) {
+        --m_nOddTypes;
+      } else {
+        m_aMaskIdle[old] &= ~bit;
+      }
+    }
+    m_nMaskJewels &= ~bit;
+    m_nMaskWaiting &= ~bit;
+    m_nMaskErasable &= ~bit;
+    for (uint64_t& plane : m_aTypePlanes) plane &= ~bit;
+    if (j) {
+      m_nMaskJewels |= bit;
+      if (state == CJewel::STATE_NEED_CHECK) m_nMaskWaiting |= bit;
+      const int slot = TypeSlot(type);
+      if (slot < 0) {
+        ++m_nOddTypes;
+      } else {
+        if (state == CJewel::STATE_IDLE) m_aMaskIdle[slot] |= bit;
+        if ((state == CJewel::STATE_IDLE || state == CJewel::STATE_NEED_CHECK) &&
+            slot != kMagicSlot) {
+          m_nMaskErasable |= bit;
+          for (int k = 0; k < 3; ++k)
+            if (slot >> k & 1) m_aTypePlanes[k] |= bit;
+        }
+      }
+    }
+  }
+  m_aCellType[i] = type;
+  m_aCellState[i] = state;
+}
+
+void CJewelPanel::OnJewelChanged(const CJewel* j) const {
+  if (!m_bGridValid) return;
+  const int i = j->m_nSlot;
+  if (i < 0 || i >= static_cast<int>(m_pJewels.size()) || m_pJewels[i].get() != j) {
+    m_bGridValid = false;  // moved behind the board's back: rebuilt before the next check
+    return;
+  }
+  SetCell(i, j);
+}
+
+bool CJewelPanel::Cell(int i, int32_t& type, int8_t& state) const {
+  if (m_bGridValid) {
+    state = m_aCellState[i];
+    type = m_aCellType[i];
+    return state != kNoJewel;
+  }
+  const CJewel* j = m_pJewels[i].get();
+  if (!j) return false;
+  type = j->m_eType;
+  state = static_cast<int8_t>(j->m_eState);
+  return true;
+}
+
+void CJewelPanel::SwapSlots(int a, int b) {
+  std::swap(m_pJewels[a], m_pJewels[b]);
+  if (!m_bGridValid) return;
+  for (int i : {a, b}) {
+    CJewel* j = m_pJewels[i].get();
+    if (j && j->m_pBoard == this) j->m_nSlot = i;
+    SetCell(i, j);
+  }
+}
+
+// ------------------------------------------------------------------ matching and erasure
+
+int CJewelPanel::CollectLine(int x, int y, bool horizontal, int* out) const {
   const int dx = horizontal ? 1 : 0;
-  CJewel* c = At(x, y);
+  int32_t type = 0;
+  int8_t state = 0;
+  Cell(Index(x, y), type, state);
   const int pos = dx ? x : y;
   const int count = dx ? m_nXCount : m_nYCount;
   const int lo = std::max(pos - 4, 0), hi = std::min(pos + 4, count - 1);
+  int n = 0;
   bool openLow = true, openHigh = true;
   for (int i = 1; i <= 4 && (openLow || openHigh); ++i) {
     for (int side = -1; side <= 1; side += 2) {
       bool& open = side < 0 ? openLow : openHigh;
       if (!open) continue;
       const int p = pos + side * i;
-      CJewel* other = (p < lo || p > hi) ? nullptr : At(dx ? p : x, dx ? y : p);
-      if (!c->IsCanErase(other)) {
+      int32_t t = 0;
+      int8_t st = 0;
+      const int at = dx ? Index(p, y) : Index(x, p);
+      // Erasable: waiting or idle, the same type, and the centre no magic box.
+      if (p < lo || p > hi || !Cell(at, t, st) ||
+          (st != CJewel::STATE_IDLE && st != CJewel::STATE_NEED_CHECK) || t != type ||
+          type == JEWEL_TYPE_MAGIC_BOX) {
         open = false;
         continue;
       }
-      out.push_back(other);
+      out[n++] = at;
     }
-    if (out.size() >= 4) break;
+    if (n >= 4) break;
   }
-  return static_cast<int>(out.size());
+  return n;
+}
+
+bool CJewelPanel::CheckAllJewels() {
+  if (m_pJewels.empty()) return false;
+  uint64_t cells = 0;
+  if (FindWaitingInLine(cells) && cells == 0) {
+    // No line: every waiting jewel comes to rest, as its own check would leave it.
+    for (uint64_t w = m_nMaskWaiting; w; w &= w - 1)
+      m_pJewels[LowestBit(w)]->ChangeToState(CJewel::STATE_IDLE, 0);
+    return false;
+  }
+  bool found = false;
+  for (int x = 0; x < m_nXCount; ++x)
+    for (int y = 0; y < m_nYCount; ++y)
+      if (CheckJewel(x, y, false)) found = true;
+  return found;
 }
 
 void CJewelPanel::PostErased(ENUM_JEWELS_TYPE type, std::vector<engine::Vec2>& points, bool swap) {
@@ -602,24 +815,31 @@ void CJewelPanel::PostErased(ENUM_JEWELS_TYPE type, std::vector<engine::Vec2>& p
 }
 
 bool CJewelPanel::CheckJewel(int x, int y, bool swap) {
-  CJewel* raw = At(x, y);
-  if (!raw || raw->m_eState != CJewel::STATE_NEED_CHECK) return false;
-  TRefCountPtr<CJewel> c(raw);
+  if (!InBoard(x, y) || m_pJewels.empty()) return false;
+  EnsureGrid();
+  int32_t type = 0;
+  int8_t state = 0;
+  if (!Cell(Index(x, y), type, state) || state != CJewel::STATE_NEED_CHECK) return false;
+  CJewel* raw = m_pJewels[Index(x, y)].get();
+  TRefCountPtr<CJewel> c;  // taken once a line is found: observers may drop the board
   std::vector<engine::Vec2> points;
   bool found = false, five = false;
   for (int axis = 0; axis < 2; ++axis) {
-    std::vector<CJewel*> line;
-    CollectLine(x, y, axis == 0, line);
-    if (line.size() < 2) continue;
+    int line[8];
+    const int n = CollectLine(x, y, axis == 0, line);
+    if (n < 2) continue;
+    if (!found) c = raw;
     found = true;
-    if (line.size() == 4) five = true;
-    for (CJewel* j : line) {
-      OnJewelErase(j, true, -1);
-      points.push_back(j->convertToWorldSpace(engine::Vec2(0, 0)));
+    if (n == 4) five = true;
+    CJewel* jewels[8];
+    for (int k = 0; k < n; ++k) jewels[k] = m_pJewels[line[k]].get();
+    for (int k = 0; k < n; ++k) {
+      OnJewelErase(jewels[k], true, -1);
+      points.push_back(jewels[k]->convertToWorldSpace(engine::Vec2(0, 0)));
     }
   }
   if (!found) {
-    c->ChangeToState(CJewel::STATE_IDLE, 0);
+    raw->ChangeToState(CJewel::STATE_IDLE, 0);
     return false;
   }
   OnJewelErase(c, true, -1);
@@ -629,12 +849,17 @@ bool CJewelPanel::CheckJewel(int x, int y, bool swap) {
   return true;
 }
 
-bool CJewelPanel::CheckJewel(int x, int y) {
-  CJewel* c = At(x, y);
-  if (!c || c->m_eState != CJewel::STATE_IDLE) return false;
-  auto same = [c](const CJewel* j) {
-    return j && j->m_eState == CJewel::STATE_IDLE && j->m_eType == c->m_eType;
+bool CJewelPanel::IdleLineAt(int x, int y, int a, int b) const {
+  auto read = [&](int i, int32_t& t, int8_t& st) {
+    if (i == a)
+      i = b;
+    else if (i == b)
+      i = a;
+    return Cell(i, t, st);
   };
+  int32_t type = 0;
+  int8_t state = 0;
+  if (!read(Index(x, y), type, state) || state != CJewel::STATE_IDLE) return false;
   for (int axis = 0; axis < 2; ++axis) {
     const int pos = axis == 0 ? x : y;
     const int count = axis == 0 ? m_nXCount : m_nYCount;
@@ -646,8 +871,10 @@ bool CJewelPanel::CheckJewel(int x, int y) {
         bool& open = side < 0 ? openLow : openHigh;
         if (!open) continue;
         const int p = pos + side * i;
-        const CJewel* j = (p < lo || p > hi) ? nullptr : At(axis == 0 ? p : x, axis == 0 ? y : p);
-        if (same(j))
+        int32_t t = 0;
+        int8_t st = 0;
+        if (p >= lo && p <= hi && read(axis == 0 ? Index(p, y) : Index(x, p), t, st) &&
+            st == CJewel::STATE_IDLE && t == type)
           ++found;
         else
           open = false;
@@ -658,12 +885,18 @@ bool CJewelPanel::CheckJewel(int x, int y) {
   return false;
 }
 
+bool CJewelPanel::CheckJewel(int x, int y) {
+  if (!InBoard(x, y) || m_pJewels.empty()) return false;
+  EnsureGrid();
+  return IdleLineAt(x, y, -1, -1);
+}
+
 bool CJewelPanel::CheckJewel(int x1, int y1, int x2, int y2) {
   if (std::abs(x1 - x2) + std::abs(y1 - y2) != 1) return false;
   CJewel* a = At(x1, y1);
   CJewel* b = At(x2, y2);
   if (!a || !b || a->m_eType == b->m_eType) return false;
-  std::swap(m_pJewels[Index(x1, y1)], m_pJewels[Index(x2, y2)]);
+  SwapSlots(Index(x1, y1), Index(x2, y2));
   TRefCountPtr<CJewel> at1 = m_pJewels[Index(x1, y1)], at2 = m_pJewels[Index(x2, y2)];
   CJewel* box = nullptr;
   CJewel* partner = nullptr;
@@ -694,7 +927,7 @@ bool CJewelPanel::CheckJewel(int x1, int y1, int x2, int y2) {
     bool r2 = CheckJewel(x2, y2, true);
     result = r1 || r2;
   }
-  if (!result) std::swap(m_pJewels[Index(x1, y1)], m_pJewels[Index(x2, y2)]);
+  if (!result) SwapSlots(Index(x1, y1), Index(x2, y2));
   return result;
 }
 
@@ -741,6 +974,13 @@ void CJewelPanel::OnJewelErase(CJewel* j, bool withParticle, float delay) {
 }
 
 void CJewelPanel::EraseJewel() {
+  // Slots move and new types come from the script: the grid follows afterwards.
+  m_bGridValid = false;
+  EraseColumns();
+  SyncGrid();
+}
+
+void CJewelPanel::EraseColumns() {
   const float s = m_fCellSize;
   for (int x = 0; x < m_nXCount; ++x) {
     std::vector<TRefCountPtr<CJewel>> erased, remaining;
@@ -997,9 +1237,7 @@ void CJewelPanel::update(float dt) {
   bool found = false;
   if (landed || m_bNeedCheck) {
     m_bNeedCheck = false;
-    for (int x = 0; x < m_nXCount; ++x)
-      for (int y = 0; y < m_nYCount; ++y)
-        if (CheckJewel(x, y, false)) found = true;
+    found = CheckAllJewels();
   }
   if (found || m_bNeedErase) {
     m_bNeedErase = false;
@@ -1028,15 +1266,15 @@ void CJewelPanel::AddBounceToJewel(CJewel* j) {
 // ------------------------------------------------------------------ hints and dead boards
 
 bool CJewelPanel::CheckDied() {
-  std::vector<std::pair<int, int>> cells;
-  cells.reserve(static_cast<size_t>(m_nXCount * m_nYCount));
-  for (int x = 0; x < m_nXCount; ++x)
-    for (int y = 0; y < m_nYCount; ++y) cells.emplace_back(x, y);
-  const int n = static_cast<int>(cells.size());
-  if (n == 0) return false;
+  const int n = m_nXCount * m_nYCount;
+  if (n <= 0) return false;
   srand48(static_cast<long>(engine::Clock::now().seconds));
   const int k = static_cast<int>(lrand48() % n);
-  if (!_CheckDied(k, n, cells) || !_CheckDied(0, k, cells)) return false;
+  int x1, y1, x2, y2;
+  if (FindMove(k, n, x1, y1, x2, y2) || FindMove(0, k, x1, y1, x2, y2)) {
+    setPromptEffect(x1, y1, x2, y2);
+    return false;
+  }
   SNotifyJewelPanelDied().SendNofity();
   JewelPanelReset();
   m_fTime = 0;
@@ -1044,24 +1282,64 @@ bool CJewelPanel::CheckDied() {
 }
 
 bool CJewelPanel::_CheckDied(int first, int end, const std::vector<std::pair<int, int>>& cells) {
+  EnsureGrid();
   for (int i = first; i < end; ++i) {
     const int x = cells[i].first, y = cells[i].second;
-    if (!At(x, y)) continue;
+    if (!HasJewel(x, y)) continue;
     const std::pair<int, int> around[4] = {{x - 1, y}, {x + 1, y}, {x, y + 1}, {x, y - 1}};
     for (const auto& nb : around) {
-      if (!InBoard(nb.first, nb.second) || !At(nb.first, nb.second)) continue;
-      auto& a = m_pJewels[Index(x, y)];
-      auto& b = m_pJewels[Index(nb.first, nb.second)];
-      std::swap(a, b);
-      bool line = CheckJewel(nb.first, nb.second);
-      std::swap(a, b);
-      if (line) {
+      if (!HasJewel(nb.first, nb.second)) continue;
+      if (IdleLineAt(nb.first, nb.second, Index(x, y), Index(nb.first, nb.second))) {
         setPromptEffect(x, y, nb.first, nb.second);
         return false;
       }
     }
   }
   return true;
+}
+
+bool CJewelPanel::FindMove(int first, int end, int& x1, int& y1, int& x2, int& y2) const {
+  static const int kDirs[4][2] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+  if (m_pJewels.empty()) return false;
+  EnsureGrid();
+  first = std::max(first, 0);
+  end = std::min(end, m_nXCount * m_nYCount);
+  if (first >= end) return false;
+  if (m_bMasks && !m_nOddTypes) {
+    uint64_t moves[4] = {0, 0, 0, 0};
+    if (m_nYCount == 8)
+      SearchMoves(m_aMaskIdle, m_nMaskJewels, 8, m_aRowLow, m_aRowHigh, moves);
+    else
+      SearchMoves(m_aMaskIdle, m_nMaskJewels, m_nYCount, m_aRowLow, m_aRowHigh, moves);
+    const uint64_t range =
+        (end >= 64 ? ~uint64_t(0) : (uint64_t(1) << end) - 1) & ~((uint64_t(1) << first) - 1);
+    const uint64_t any = (moves[0] | moves[1] | moves[2] | moves[3]) & range;
+    if (!any) return false;
+    const int p = LowestBit(any);
+    x1 = p / m_nYCount;
+    y1 = p % m_nYCount;
+    for (int d = 0; d < 4; ++d)
+      if (moves[d] >> p & 1) {
+        x2 = x1 + kDirs[d][0];
+        y2 = y1 + kDirs[d][1];
+        return true;
+      }
+    return false;
+  }
+  for (int i = first; i < end; ++i) {
+    const int x = i / m_nYCount, y = i % m_nYCount;
+    if (!HasJewel(x, y)) continue;
+    for (const auto& d : kDirs) {
+      const int nx = x + d[0], ny = y + d[1];
+      if (!HasJewel(nx, ny) || !IdleLineAt(nx, ny, i, Index(nx, ny))) continue;
+      x1 = x;
+      y1 = y;
+      x2 = nx;
+      y2 = ny;
+      return true;
+    }
+  }
+  return false;
 }
 
 void CJewelPanel::setPromptEffect(int x1, int y1, int x2, int y2) {

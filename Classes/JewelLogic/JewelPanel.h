@@ -16,8 +16,15 @@
 //
 // Its notifications go through the typed pairs of Notify.h
 // (GameEvents::PostJewelErased, PostJewelNeedSomething).
+//
+// The checks read a compact grid of the jewels' types and states (and, on
+// boards of up to 64 cells, one bit mask per type), kept in step by the
+// jewels themselves: ChangeToState and SetJewelType tell the board that holds
+// them. Slots are written by the board only; anything that finds the grid out
+// of step with m_pJewels rebuilds it from the jewels before the next check.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <set>
@@ -33,6 +40,7 @@
 #include "engine/sprite.h"
 
 class CDestroyJewelData;
+class CJewelPanel;
 namespace engine {
 class Action;
 }
@@ -95,10 +103,7 @@ class CJewel : public engine::Sprite, public CSkillTarget {
 
   // Always a new CRID and no buffers; the picture changes with the type.
   void SetJewelType(ENUM_JEWELS_TYPE type);
-  void ChangeToState(EJewelState state, float time) {
-    m_eState = state;
-    m_fStateTime = time;
-  }
+  inline void ChangeToState(EJewelState state, float time);
   bool IsCanSelected() const { return m_eState == STATE_IDLE; }
   bool IsCanChangePosition(const CJewel* other) const;
   bool IsCanErase(const CJewel* other) const;
@@ -109,6 +114,11 @@ class CJewel : public engine::Sprite, public CSkillTarget {
   std::list<engine::Node*> m_lstActiveEffects;  // borrowed: children of the board
   EJewelState m_eState = STATE_NONE;
   float m_fStateTime = 0;
+
+ private:
+  friend class CJewelPanel;
+  CJewelPanel* m_pBoard = nullptr;  // borrowed: the board whose slot holds this jewel
+  int32_t m_nSlot = -1;
 };
 
 class CJewelCell : public engine::Sprite {
@@ -146,9 +156,10 @@ class CJewelPanel : public engine::Layer {
 
   void ConvertPointToCellCoord(const engine::Vec2& pt, int* x, int* y) const;
   engine::Vec2 ConvertCellCoordToPoint(int x, int y) const;
-  // The slot of a cell; outside the board a reported, empty holder.
+  // The slot of a cell; outside the board a reported, empty holder. The
+  // caller may write the slot, so the grid is rebuilt before the next check.
   TRefCountPtr<CJewel>& GetJewel(int x, int y);
-  // The slot of the first jewel with that CRID, or an empty holder.
+  // The slot of the first jewel with that CRID, or an empty holder (as above).
   TRefCountPtr<CJewel>& GetJewel(uint32_t crid);
   bool JewelPanelStaticCheck() const;
   // CRID of a random idle jewel inside the margins, or kInvalidCRID.
@@ -163,6 +174,17 @@ class CJewelPanel : public engine::Layer {
   // ---- matching and erasure ----
   bool CheckJewel(int x, int y, bool swap);
   bool CheckJewel(int x, int y);
+  // The whole-board pass a frame runs after a landing: every waiting jewel
+  // checked in board order. True when a line was found.
+  bool CheckAllJewels();
+  // The waiting jewels (bit x * m_nYCount + y) standing in a line of three or
+  // more; false when the board cannot be read by masks (over 64 cells, or a
+  // jewel of an unknown type) and the per-jewel scans must answer.
+  bool FindWaitingInLine(uint64_t& cells) const;
+  // The first move among idle jewels, in board order over cells [first, end)
+  // and for each cell towards x-1, x+1, y+1, y-1: moving the jewel at
+  // (x1, y1) to its neighbour (x2, y2) makes a line through it.
+  bool FindMove(int first, int end, int& x1, int& y1, int& x2, int& y2) const;
   bool CheckJewel(int x1, int y1, int x2, int y2);
   bool CheckAllSameCommonJewel(CJewel* jewel);
   void OnJewelErase(CJewel* jewel, bool withParticle, float delay);
@@ -219,6 +241,9 @@ class CJewelPanel : public engine::Layer {
   // Seconds since the last touch began on any board; drives the hint.
   static float m_fTime;
 
+  // Called by a jewel whose state or type changed.
+  void OnJewelChanged(const CJewel* jewel) const;
+
  private:
   int Index(int x, int y) const { return x * m_nYCount + y; }
   bool InBoard(int x, int y) const { return x >= 0 && x < m_nXCount && y >= 0 && y < m_nYCount; }
@@ -232,11 +257,84 @@ class CJewelPanel : public engine::Layer {
                         const engine::Vec2& pt, float delay);
   template <class T>
   void UpdatePool(std::vector<TRefCountPtr<T>>& pool, const char* timeline, float dt);
-  // Scan from C along one axis, alternating sides; collects up to four.
-  int CollectLine(int x, int y, bool horizontal, std::vector<CJewel*>& out);
+  // Scan from C along one axis, alternating sides; collects up to four cells.
+  int CollectLine(int x, int y, bool horizontal, int* out) const;
+  // A waiting jewel's line check on the grid (after the optional swap of
+  // cells a and b): whether the idle jewel at (x, y) has two idle neighbours
+  // of its type in a row on one axis.
+  bool IdleLineAt(int x, int y, int swapA, int swapB) const;
+  void SwapSlots(int a, int b);
+  void EraseColumns();
+
+  // ---- the compact grid ----
+  static constexpr int kMaxCells = 400;
+  static constexpr int kTypeSlots = 9;  // 0-5, coin, skull, magic box
+  static constexpr int8_t kNoJewel = -2;
+  void EnsureGrid() const {
+    if (!m_bGridValid || m_nGridCells != static_cast<int>(m_pJewels.size())) SyncGrid();
+  }
+  // Cells in a run of three or more erasable jewels of one type, along a
+  // column or a row (bit x * h + y). `planes` hold the three bits of each
+  // erasable jewel's type slot, so two cells hold the same type where no plane
+  // differs between them; `low2` has the cells at least two below a column's top.
+  [[gnu::always_inline]] static uint64_t Runs(uint64_t erasable,
+                                              const std::array<uint64_t, 3>& planes, int h,
+                                              uint64_t low2) {
+    auto same = [&](int s) {  // bit p: cells p and p + s erasable and of one type
+      const uint64_t differ = (planes[0] ^ planes[0] >> s) | (planes[1] ^ planes[1] >> s) |
+                              (planes[2] ^ planes[2] >> s);
+      return erasable & erasable >> s & ~differ;
+    };
+    const uint64_t sameUp = same(1), sameRight = same(h);
+    const uint64_t up = sameUp & sameUp >> 1 & low2;    // the lowest of three in a column
+    const uint64_t right = sameRight & sameRight >> h;  // the leftmost of three in a row
+    return up | up << 1 | up << 2 | right | right << h | right << 2 * h;
+  }
+  void SyncGrid() const;
+  void SetCell(int i, const CJewel* jewel) const;
+  // The type and state at cell index i (inside the board); false for no jewel.
+  bool Cell(int i, int32_t& type, int8_t& state) const;
+  bool HasJewel(int x, int y) const {
+    int32_t t = 0;
+    int8_t s = 0;
+    return InBoard(x, y) && !m_pJewels.empty() && Cell(Index(x, y), t, s);
+  }
+  // A cache of the jewels' own fields: refreshed, never the source of truth.
+  mutable bool m_bGridValid = false;
+  mutable bool m_bMasks = false;  // grid valid and the board fits in 64 bits
+  mutable int m_nGridCells = 0;
+  mutable std::array<int32_t, kMaxCells> m_aCellType{};
+  mutable std::array<int8_t, kMaxCells> m_aCellState{};
+  mutable uint64_t m_nMaskJewels = 0, m_nMaskWaiting = 0;
+  mutable std::array<uint64_t, kTypeSlots> m_aMaskIdle{};
+  // Idle or waiting jewels that may erase (no magic box), and the three bits
+  // of their type slots.
+  mutable uint64_t m_nMaskErasable = 0;
+  mutable std::array<uint64_t, 3> m_aTypePlanes{};
+  mutable int m_nOddTypes = 0;  // jewels of a type outside the slots
+  // Cells with y < m_nYCount - k, and with y >= k (k = 0..3).
+  mutable std::array<uint64_t, 4> m_aRowLow{}, m_aRowHigh{};
   void PostErased(ENUM_JEWELS_TYPE type, std::vector<engine::Vec2>& points, bool swap);
 
   TRefCountPtr<CJewel> m_pNoJewel;  // what GetJewel gives for no jewel
 };
 
 extern TRefCountPtr<CJewelPanel> gJewelPanelForBullet;
+
+inline void CJewel::ChangeToState(EJewelState state, float time) {
+  m_eState = state;
+  m_fStateTime = time;
+  if (m_pBoard) m_pBoard->OnJewelChanged(this);
+}
+
+// Inline: the frame asks after every landing, and the answer is a few dozen
+// instructions.
+inline bool CJewelPanel::FindWaitingInLine(uint64_t& cells) const {
+  EnsureGrid();
+  if (!m_bMasks || m_nOddTypes) return false;
+  const uint64_t runs = m_nYCount == 8
+                            ? Runs(m_nMaskErasable, m_aTypePlanes, 8, m_aRowLow[2])
+                            : Runs(m_nMaskErasable, m_aTypePlanes, m_nYCount, m_aRowLow[2]);
+  cells = runs & m_nMaskWaiting;
+  return true;
+}
