@@ -1,12 +1,33 @@
-// Frames per second of a 640x960 scene with 200 moving sprites and 20 labels:
-// drawn offscreen by the software renderer, and in a window where a display
-// exists (skipped with a message otherwise). Each iteration is one director
-// frame (actions, scheduler, drawing); items_per_second is the frame rate.
+// Drawing speed of the SDL backend. Every engine figure stands beside a raw
+// SDL peer written here that draws the same work, with the same kind of
+// renderer, as a plain SDL program would (textures in the canvas format, the
+// background cleared in its colour, rotated sprites through RenderCopyEx,
+// text rendered once). Each iteration is one frame; "fps" is the frame rate.
+//
+// Offscreen, SDL's software renderer on a 640 x 960 ARGB8888 surface:
+//   MovingSprites/Engine, /RawSdl: 1,000 moving 64 x 64 alpha sprites.
+//     Goal: the engine at least as fast as raw SDL.
+//   RotatingScene/Engine, /RawSdl: 200 rotating, swaying sprites (a third of
+//     them faded), 20 labels and a full-screen colour layer. Goal: at least
+//     2.5 times the engine's rate before rotated sprites took the copy path
+//     (docs/performance.md keeps that figure).
+// Window, 640 x 960 with the renderer SDL picks for a window (the label names
+// it): the same scenes, engine and raw SDL. Needs a display; without one they
+// are skipped with a message. For a virtual display: xvfb-run -s "-screen 0
+// 1024x1024x24" <this binary>.
+//
+// The battle screen mid-fight needs the game library and is measured by
+// bench/game_draw once the battle screen exists.
 #include <SDL.h>
+#include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,93 +44,436 @@ namespace {
 
 using namespace engine;
 
-Texture2D* ball() {
-  const int s = 48;
-  std::vector<uint8_t> px(s * s * 4);
+constexpr int kW = 640, kH = 960;
+constexpr float kDt = 1.0f / 60;
+constexpr int kMovers = 1000, kMoverSide = 64;
+constexpr int kTurners = 200, kTurnerSide = 48, kLabels = 20;
+const Color4B kLayerColour(20, 30, 60, 255);
+
+// ---- the pictures both sides draw ----
+
+// A disc: opaque middle, an alpha ramp `rim` texels wide, transparent corners.
+std::vector<uint8_t> discPixels(int s, float rim) {
+  std::vector<uint8_t> px(static_cast<size_t>(s) * s * 4);
   for (int y = 0; y < s; ++y)
     for (int x = 0; x < s; ++x) {
       float d = std::hypot(x + 0.5f - s / 2.0f, y + 0.5f - s / 2.0f);
-      uint8_t* p = &px[(y * s + x) * 4];
-      p[0] = 240, p[1] = static_cast<uint8_t>(80 + 3 * x), p[2] = 90;
-      p[3] = static_cast<uint8_t>(std::max(0.0f, std::min(1.0f, s / 2.0f - d)) * 255);
+      uint8_t* p = &px[(static_cast<size_t>(y) * s + x) * 4];
+      p[0] = 240, p[1] = static_cast<uint8_t>(80 + 144 * x / s), p[2] = 90;
+      p[3] = static_cast<uint8_t>(std::clamp((s / 2.0f - d) / rim, 0.0f, 1.0f) * 255);
     }
-  return Texture2D::createWithRGBA(px.data(), s, s, "bench-ball");
+  return px;
 }
 
-Scene* benchScene(Texture2D* tex) {
+std::string labelText(int i) { return "Label number " + std::to_string(i); }
+int labelSize(int i) { return 22 + i % 4 * 4; }
+
+// ---- the motion both sides compute ----
+
+struct Mover {
+  float x, y, vx, vy;
+};
+
+std::vector<Mover> movers() {
+  std::vector<Mover> m(kMovers);
+  uint32_t seed = 12345;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (Mover& v : m) {
+    v.x = next(32, kW - 32);
+    v.y = next(32, kH - 32);
+    v.vx = next(-200, 200);
+    v.vy = next(-200, 200);
+  }
+  return m;
+}
+
+void step(Mover& m, float dt) {
+  m.x += m.vx * dt;
+  m.y += m.vy * dt;
+  if ((m.x < 32 && m.vx < 0) || (m.x > kW - 32 && m.vx > 0)) m.vx = -m.vx;
+  if ((m.y < 32 && m.vy < 0) || (m.y > kH - 32 && m.vy > 0)) m.vy = -m.vy;
+}
+
+// Turner i: starts at i * 7 degrees, turns 180 degrees a second, sways 30
+// units right and back over two seconds.
+struct Turner {
+  float x, y, angle;
+  uint8_t alpha;
+};
+
+Turner turnerAt(int i, float t) {
+  float phase = std::fmod(t, 2.0f);
+  float sway = phase < 1 ? 30 * phase : 30 * (2 - phase);
+  return Turner{20.0f + (i * 37) % 600 + sway, 20.0f + (i * 53) % 920,
+                std::fmod(i * 7 + 180 * t, 360.0f), static_cast<uint8_t>(i % 3 == 0 ? 160 : 255)};
+}
+
+// ---- the engine side ----
+
+class Swarm : public Node {
+ public:
+  static Swarm* create(Texture2D* tex) {
+    auto* s = new Swarm();
+    s->m_ = movers();
+    for (const Mover& m : s->m_) {
+      Sprite* sp = Sprite::createWithTexture(tex);
+      sp->setPosition(m.x, m.y);
+      s->addChild(sp);
+      s->sprites_.push_back(sp);
+    }
+    s->scheduleUpdate();
+    s->autorelease();
+    return s;
+  }
+  void update(float dt) override {
+    for (size_t i = 0; i < m_.size(); ++i) {
+      step(m_[i], dt);
+      sprites_[i]->setPosition(m_[i].x, m_[i].y);
+    }
+  }
+
+ private:
+  std::vector<Mover> m_;
+  std::vector<Sprite*> sprites_;  // children, owned by the node tree
+};
+
+Scene* movingScene(Texture2D* tex) {
   Scene* s = Scene::create();
-  s->addChild(LayerColor::create(Color4B(20, 30, 60, 255)));
-  for (int i = 0; i < 200; ++i) {
+  s->addChild(Swarm::create(tex));
+  return s;
+}
+
+Scene* rotatingScene(Texture2D* tex) {
+  Scene* s = Scene::create();
+  s->addChild(LayerColor::create(kLayerColour));
+  for (int i = 0; i < kTurners; ++i) {
+    Turner t = turnerAt(i, 0);
     Sprite* sp = Sprite::createWithTexture(tex);
-    sp->setPosition(20 + (i * 37) % 600, 20 + (i * 53) % 920);
-    sp->setRotation(static_cast<float>(i * 7));
-    if (i % 3 == 0) sp->setOpacity(160);
+    sp->setPosition(t.x, t.y);
+    sp->setRotation(t.angle);
+    sp->setOpacity(t.alpha);
     sp->runAction(RepeatForever::create(RotateBy::create(2, 360)));
     sp->runAction(RepeatForever::create(
         Sequence::createTwo(MoveBy::create(1, Vec2(30, 0)), MoveBy::create(1, Vec2(-30, 0)))));
     s->addChild(sp);
   }
-  for (int i = 0; i < 20; ++i) {
-    Label* l = Label::create("Label number " + std::to_string(i), kDefaultFontFile, 22 + i % 4 * 4);
+  for (int i = 0; i < kLabels; ++i) {
+    Label* l = Label::create(labelText(i), kDefaultFontFile, static_cast<float>(labelSize(i)));
     l->setPosition(320, 30 + i * 46);
     s->addChild(l, 1);
   }
   return s;
 }
 
-void runFrames(benchmark::State& state) {
-  Director& d = Director::instance();
-  for (auto _ : state) d.mainLoop(1.0f / 60);
-  state.SetItemsProcessed(state.iterations());
+using SceneMaker = Scene* (*)(Texture2D*);
+
+// Movers have a soft rim; turners the one-texel rim the scene had from the start.
+float rimFor(int side) { return side == kMoverSide ? 4.0f : 1.0f; }
+
+RefPtr<Texture2D> engineTexture(int side) {
+  std::vector<uint8_t> px = discPixels(side, rimFor(side));
+  return RefPtr<Texture2D>(Texture2D::createWithRGBA(px.data(), side, side, "bench-disc"));
+}
+
+void fpsCounter(benchmark::State& state) {
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_OffscreenSoftware(benchmark::State& state) {
+// What the renderer did per frame: SDL calls by kind, tinted copies made.
+void drawCounters(benchmark::State& state, const RenderStats& st) {
+  double n = std::max<double>(1, static_cast<double>(state.iterations()));
+  state.counters["copies"] = static_cast<double>(st.copies) / n;
+  state.counters["fills"] = static_cast<double>(st.fills) / n;
+  state.counters["submitted_tris"] = static_cast<double>(st.triangles) / n;
+  state.counters["variants"] = static_cast<double>(st.variantsMade);
+}
+
+void engineOffscreen(benchmark::State& state, SceneMaker make, int side, const char* tag) {
   Director& d = Director::instance();
   d.reset();
-  d.setFrameSize(Size(640, 960));
-  d.setDesignResolutionSize(640, 960, ResolutionPolicy::ShowAll);
-  OffscreenCanvas canvas(640, 960);
-  canvas.attach();
-  RefPtr<Texture2D> tex = ball();
-  d.runWithScene(benchScene(tex.get()));
-  d.mainLoop(0);
-  runFrames(state);
-  d.reset();
+  d.setFrameSize(Size(kW, kH));
+  d.setDesignResolutionSize(kW, kH, ResolutionPolicy::ShowAll);
+  {
+    OffscreenCanvas canvas(kW, kH);
+    canvas.attach();
+    RefPtr<Texture2D> tex = engineTexture(side);
+    d.runWithScene(make(tex.get()));
+    d.mainLoop(0);
+    d.mainLoop(kDt);  // uploads and text renders happen here
+    canvas.renderer().resetStats();
+    for (auto _ : state) d.mainLoop(kDt);
+    fpsCounter(state);
+    drawCounters(state, canvas.renderer().stats());
+    if (const char* dir = std::getenv("BORRELS_BENCH_PICTURES")) {
+      mkdir(dir, 0755);
+      canvas.savePng(std::string(dir) + "/" + tag + ".png");
+    }
+    d.reset();
+  }
   d.setRenderer(nullptr);
 }
-BENCHMARK(BM_OffscreenSoftware)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
-void BM_Window(benchmark::State& state) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    state.SkipWithError("no display (DISPLAY / WAYLAND_DISPLAY unset): window figure skipped");
+// ---- the raw SDL side ----
+
+std::string fontPath() {
+  for (const char* p : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts/DejaVuSans.ttf"})
+    if (FILE* f = std::fopen(p, "rb")) {
+      std::fclose(f);
+      return p;
+    }
+  return "";
+}
+
+// What a plain SDL program keeps for these scenes.
+class RawScene {
+ public:
+  explicit RawScene(SDL_Renderer* r) : r_(r) {}
+  ~RawScene() {
+    for (auto& l : labels_) SDL_DestroyTexture(l.tex);
+    if (tex_) SDL_DestroyTexture(tex_);
+    if (ttf_) TTF_Quit();
+  }
+
+  bool load(int side, bool withLabels) {
+    std::vector<uint8_t> px = discPixels(side, rimFor(side));
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), side, side, 32, side * 4,
+                                                        SDL_PIXELFORMAT_RGBA32);
+    // Converted to the canvas's format, so copies need no conversion.
+    SDL_Surface* c = s ? SDL_ConvertSurfaceFormat(s, canvasFormat(), 0) : nullptr;
+    SDL_FreeSurface(s);
+    if (!c) return false;
+    tex_ = SDL_CreateTextureFromSurface(r_, c);
+    SDL_FreeSurface(c);
+    if (!tex_) return false;
+    SDL_SetTextureBlendMode(tex_, SDL_BLENDMODE_BLEND);  // SDL's default sampling: nearest
+    side_ = side;
+    if (!withLabels) return true;
+    ttf_ = TTF_Init() == 0;
+    std::string path = fontPath();
+    if (!ttf_ || path.empty()) return false;
+    for (int i = 0; i < kLabels; ++i) {
+      TTF_Font* f = TTF_OpenFont(path.c_str(), labelSize(i));
+      if (!f) return false;
+      SDL_Surface* t =
+          TTF_RenderUTF8_Blended(f, labelText(i).c_str(), SDL_Color{255, 255, 255, 255});
+      TTF_CloseFont(f);
+      if (!t) return false;
+      Label l{SDL_CreateTextureFromSurface(r_, t), t->w, t->h};
+      SDL_FreeSurface(t);
+      if (!l.tex) return false;
+      labels_.push_back(l);
+    }
+    return true;
+  }
+
+  // The window's format with alpha (the software canvas is ARGB8888).
+  uint32_t canvasFormat() const {
+    SDL_Window* w = SDL_RenderGetWindow(r_);
+    const uint32_t argb = SDL_PIXELFORMAT_ARGB8888, abgr = SDL_PIXELFORMAT_ABGR8888;
+    uint32_t f = w ? SDL_GetWindowPixelFormat(w) : argb;
+    if (f == SDL_PIXELFORMAT_RGB888) return argb;
+    if (f == SDL_PIXELFORMAT_BGR888) return abgr;
+    return SDL_ISPIXELFORMAT_ALPHA(f) ? f : argb;
+  }
+
+  void drawMoving(std::vector<Mover>& m) {
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+    const float h = side_ / 2.0f;
+    for (Mover& v : m) {
+      step(v, kDt);
+      SDL_FRect dst{v.x - h, kH - v.y - h, static_cast<float>(side_), static_cast<float>(side_)};
+      SDL_RenderCopyF(r_, tex_, nullptr, &dst);
+    }
+  }
+
+  void drawRotating(float t) {
+    SDL_SetRenderDrawColor(r_, kLayerColour.r, kLayerColour.g, kLayerColour.b, 255);
+    SDL_RenderClear(r_);
+    const float h = side_ / 2.0f;
+    for (int i = 0; i < kTurners; ++i) {
+      Turner s = turnerAt(i, t);
+      SDL_FRect dst{s.x - h, kH - s.y - h, static_cast<float>(side_), static_cast<float>(side_)};
+      SDL_SetTextureAlphaMod(tex_, s.alpha);
+      SDL_RenderCopyExF(r_, tex_, nullptr, &dst, s.angle, nullptr, SDL_FLIP_NONE);
+    }
+    SDL_SetTextureAlphaMod(tex_, 255);
+    for (int i = 0; i < kLabels; ++i) {
+      const Label& l = labels_[i];
+      SDL_Rect dst{320 - l.w / 2, kH - (30 + i * 46) - l.h / 2, l.w, l.h};
+      SDL_RenderCopy(r_, l.tex, nullptr, &dst);
+    }
+  }
+
+ private:
+  struct Label {
+    SDL_Texture* tex;
+    int w, h;
+  };
+  SDL_Renderer* r_;
+  SDL_Texture* tex_ = nullptr;
+  int side_ = 0;
+  bool ttf_ = false;
+  std::vector<Label> labels_;
+};
+
+enum class Work { Moving, Rotating };
+
+// Runs the raw scene on `r`; `present` ends each frame (null offscreen).
+void rawFrames(benchmark::State& state, SDL_Renderer* r, Work work,
+               const std::function<void()>& present) {
+  RawScene scene(r);
+  int side = work == Work::Moving ? kMoverSide : kTurnerSide;
+  if (!scene.load(side, work == Work::Rotating)) {
+    state.SkipWithError("raw SDL scene could not be loaded");
     return;
   }
+  std::vector<Mover> m = movers();
+  float t = 0;
+  for (auto _ : state) {
+    if (work == Work::Moving) {
+      scene.drawMoving(m);
+    } else {
+      t += kDt;
+      scene.drawRotating(t);
+    }
+    if (present) present();
+  }
+  fpsCounter(state);
+}
+
+void rawOffscreen(benchmark::State& state, Work work, const char* tag) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
+  if (!r) {
+    state.SkipWithError("no software renderer");
+  } else {
+    rawFrames(state, r, work, nullptr);
+    if (const char* dir = std::getenv("BORRELS_BENCH_PICTURES")) {
+      mkdir(dir, 0755);
+      std::vector<uint8_t> rgba(static_cast<size_t>(kW) * kH * 4);
+      SDL_RenderFlush(r);
+      SDL_ConvertPixels(kW, kH, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32,
+                        rgba.data(), kW * 4);
+      for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+      writePng(std::string(dir) + "/" + tag + ".png", rgba.data(), kW, kH);
+    }
+    SDL_DestroyRenderer(r);
+  }
+  if (s) SDL_FreeSurface(s);
+}
+
+// ---- offscreen benchmarks ----
+
+void BM_MovingSprites_Engine(benchmark::State& state) {
+  engineOffscreen(state, movingScene, kMoverSide, "moving-engine");
+}
+void BM_MovingSprites_RawSdl(benchmark::State& state) {
+  rawOffscreen(state, Work::Moving, "moving-raw");
+}
+void BM_RotatingScene_Engine(benchmark::State& state) {
+  engineOffscreen(state, rotatingScene, kTurnerSide, "rotating-engine");
+}
+void BM_RotatingScene_RawSdl(benchmark::State& state) {
+  rawOffscreen(state, Work::Rotating, "rotating-raw");
+}
+
+BENCHMARK(BM_MovingSprites_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MovingSprites_RawSdl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotatingScene_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotatingScene_RawSdl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- window benchmarks ----
+
+bool haveDisplay(benchmark::State& state) {
+  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) return true;
+  state.SkipWithError("no display (DISPLAY / WAYLAND_DISPLAY unset): window figure skipped");
+  return false;
+}
+
+std::string rendererName(SDL_Renderer* r) {
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(r, &info);
+  return std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?") + "/" +
+         (info.name ? info.name : "?");
+}
+
+void engineWindow(benchmark::State& state, SceneMaker make, int side) {
+  if (!haveDisplay(state)) return;
   Director& d = Director::instance();
   d.reset();
-  d.setDesignResolutionSize(640, 960, ResolutionPolicy::ShowAll);
-  SdlApp app;
-  SdlAppOptions o;
-  o.width = 640;
-  o.height = 960;
-  if (!app.open(o)) {
-    state.SkipWithError("the window could not be opened");
+  d.setDesignResolutionSize(kW, kH, ResolutionPolicy::ShowAll);
+  {
+    SdlApp app;
+    SdlAppOptions o;
+    o.width = kW;
+    o.height = kH;
+    if (!app.open(o)) {
+      state.SkipWithError("the window could not be opened");
+      return;
+    }
+    state.SetLabel(rendererName(app.renderer().sdlRenderer()));
+    RefPtr<Texture2D> tex = engineTexture(side);
+    d.runWithScene(make(tex.get()));
+    d.mainLoop(0);
+    d.mainLoop(kDt);
+    app.renderer().resetStats();
+    for (auto _ : state) {
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) app.handleEvent(e);
+      d.mainLoop(kDt);
+      app.renderer().present();
+    }
+    fpsCounter(state);
+    drawCounters(state, app.renderer().stats());
+    d.reset();
+  }
+}
+
+void rawWindow(benchmark::State& state, Work work) {
+  if (!haveDisplay(state)) return;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    state.SkipWithError("no video");
     return;
   }
-  RefPtr<Texture2D> tex = ball();
-  d.runWithScene(benchScene(tex.get()));
-  d.mainLoop(0);
-  for (auto _ : state) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) app.handleEvent(e);
-    d.mainLoop(1.0f / 60);
-    app.renderer().present();
+  SDL_Window* w =
+      SDL_CreateWindow("raw", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kW, kH, 0);
+  SDL_Renderer* r =
+      w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)
+        : nullptr;
+  if (w && !r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+  if (!r) {
+    state.SkipWithError("the window could not be opened");
+  } else {
+    state.SetLabel(rendererName(r));
+    rawFrames(state, r, work, [r] {
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) {
+      }
+      SDL_RenderPresent(r);
+    });
+    SDL_DestroyRenderer(r);
   }
-  state.counters["fps"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  d.reset();
+  if (w) SDL_DestroyWindow(w);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-BENCHMARK(BM_Window)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+void BM_WindowMovingSprites_Engine(benchmark::State& state) {
+  engineWindow(state, movingScene, kMoverSide);
+}
+void BM_WindowMovingSprites_RawSdl(benchmark::State& state) { rawWindow(state, Work::Moving); }
+void BM_WindowRotatingScene_Engine(benchmark::State& state) {
+  engineWindow(state, rotatingScene, kTurnerSide);
+}
+void BM_WindowRotatingScene_RawSdl(benchmark::State& state) { rawWindow(state, Work::Rotating); }
+
+BENCHMARK(BM_WindowMovingSprites_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowMovingSprites_RawSdl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowRotatingScene_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowRotatingScene_RawSdl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The SDL renderer below the node types: triangles, tint, blending, clips,
 // text runs, letterboxing, offscreen pictures and transitions, texture life.
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -253,6 +255,140 @@ TEST_F(RendererPictures, PngHoldsWhatWasDrawn) {
   EXPECT_EQ(img.rgba[0], 255);  // top-left is red (design y 480..960 is the top half)
   EXPECT_EQ(img.rgba[(959 * 640) * 4 + 0], 0);
   EXPECT_EQ(img.rgba[3], 255);
+}
+
+// ---- the software renderer's fast paths against its triangles ----
+
+// Quarters: red top-left, blue top-right, green bottom-left, white bottom-right.
+Texture2D* quartersTexture(int w, int h) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Color4B c = y < h / 2 ? (x < w / 2 ? kRed : kBlue) : (x < w / 2 ? kGreen : kWhite);
+      uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
+    }
+  return Texture2D::createWithRGBA(px.data(), w, h, "quarters");
+}
+
+// A quad whose first corner is one level darker: too uneven for the copy
+// path, so it is drawn as triangles, and looks the same.
+void unevenQuad(Renderer& r, Texture2D* t, const AffineTransform& w, const Rect& rc, Color4B c) {
+  Color4B d(c.r ? c.r - 1 : 0, c.g, c.b, c.a);
+  Vertex q[4] = {{w.apply({rc.minX(), rc.minY()}), {0, 1}, d},
+                 {w.apply({rc.maxX(), rc.minY()}), {1, 1}, c},
+                 {w.apply({rc.maxX(), rc.maxY()}), {1, 0}, c},
+                 {w.apply({rc.minX(), rc.maxY()}), {0, 0}, c}};
+  Vertex v[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
+  r.drawTriangles(t, v, 6, BlendMode::Alpha);
+}
+
+class FastPathPictures : public PictureTest {
+ protected:
+  std::vector<uint8_t> grab() {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(canvas->renderer().readPixels(px, w, h));
+    return px;
+  }
+  // Pixels whose colour differs by more than `tol` in some channel.
+  static int differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tol) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(a[i + k] - b[i + k]) > tol) {
+          ++n;
+          break;
+        }
+    return n;
+  }
+};
+
+TEST_F(FastPathPictures, TurnedScaledAndMirroredCopiesMatchTheTriangles) {
+  RefPtr<Texture2D> tex = quartersTexture(24, 16);
+  tex->setAliasTexParameters();
+  struct Case {
+    float angle, sx, sy;
+    uint8_t alpha;
+  } cases[] = {{0, 1, 1, 255},    {30, 1, 1, 255},      {-75, 2, 2, 255}, {90, 3, 3, 255},
+               {180, 2, 2, 160},  {270, 1, 1, 255},     {45, -2, 2, 255}, {120, 2, -3, 200},
+               {0, 2.5f, 4, 255}, {200, 1.5f, 1.5f, 90}};
+  EXPECT_EQ(canvas->renderer().textureFormat(), SDL_PIXELFORMAT_ARGB8888);  // the canvas's own
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "angle " << c.angle << " scale " << c.sx << "," << c.sy
+                                    << " alpha " << int(c.alpha));
+    auto picture = [&](bool even) {
+      Director::instance().reset();
+      Scene* s = solidScene(kGrey);
+      DrawNode* n = DrawNode::create([&, even](Renderer& r, const AffineTransform& w) {
+        Color4B col(255, 255, 255, c.alpha);
+        if (even) {
+          quad(r, tex.get(), w, Rect(-24, -16, 48, 32), col);
+        } else {
+          unevenQuad(r, tex.get(), w, Rect(-24, -16, 48, 32), col);
+        }
+      });
+      n->setPosition(320, 480);
+      n->setRotation(c.angle);
+      n->setScaleX(c.sx);
+      n->setScaleY(c.sy);
+      s->addChild(n);
+      canvas->renderer().resetStats();
+      show(s);
+      return grab();
+    };
+    std::vector<uint8_t> triangles = picture(false);
+    EXPECT_EQ(canvas->renderer().stats().copies, 0u);
+    std::vector<uint8_t> copied = picture(true);
+    EXPECT_EQ(canvas->renderer().stats().copies, 1u);
+    // Only the rim and the seams between the quarters may differ (rounding
+    // of edges and samples): a quarter misplaced is several times more.
+    float perimeter = 2 * (48 * std::fabs(c.sx) + 32 * std::fabs(c.sy));
+    EXPECT_LT(differing(triangles, copied, 40), perimeter * 1.5f);
+  }
+}
+
+TEST_F(FastPathPictures, OpaqueFillsCoverWhatBlendedTrianglesCover) {
+  const Rect rects[] = {Rect(10, 10, 100, 50), Rect(10.3f, 20.7f, 99.6f, 40.2f),
+                        Rect(0.5f, 0.5f, 639, 959), Rect(-30, 900.4f, 80.2f, 100),
+                        Rect(300.9f, 400.1f, 0.3f, 10)};
+  for (const Rect& rc : rects) {
+    SCOPED_TRACE(testing::Message() << rc.origin.x << "," << rc.origin.y << " " << rc.size.width
+                                    << "x" << rc.size.height);
+    auto picture = [&](uint8_t alpha) {
+      Director::instance().reset();
+      show(sceneWith(kBlack, [&, alpha](Renderer& r, const AffineTransform& w) {
+        quad(r, nullptr, w, rc, Color4B(0, 200, 0, alpha));
+      }));
+      return grab();
+    };
+    std::vector<uint8_t> blended = picture(254);
+    canvas->renderer().resetStats();
+    std::vector<uint8_t> filled = picture(255);
+    EXPECT_EQ(canvas->renderer().stats().fills, 2u);  // the black scene and the rectangle
+    EXPECT_EQ(differing(blended, filled, 2), 0);
+  }
+}
+
+TEST_F(FastPathPictures, TintedCopiesFollowTheirTexture) {
+  RefPtr<Texture2D> tex = twoColourTexture(32, 32, kWhite, kWhite);
+  Color4B tint(255, 128, 0, 128);
+  show(sceneWith(kBlack, [&](Renderer& r, const AffineTransform& w) {
+    quad(r, tex.get(), w, Rect(100, 100, 32, 32), tint);
+    quad(r, tex.get(), w, Rect(300, 100, 32, 32), tint);
+  }));
+  EXPECT_TRUE(near(at(116, 116), Color4B(128, 64, 0, 255), 3));
+  EXPECT_TRUE(near(at(316, 116), Color4B(128, 64, 0, 255), 3));
+  EXPECT_EQ(canvas->renderer().stats().variantsMade, 1u);  // made once, drawn twice
+  std::vector<uint8_t> blue(32 * 32 * 4);
+  for (size_t i = 0; i < blue.size(); i += 4) blue[i + 2] = blue[i + 3] = 255;
+  ASSERT_TRUE(tex->updatePixels(blue.data(), blue.size()));
+  draw();
+  EXPECT_TRUE(near(at(116, 116), Color4B(0, 0, 0, 255), 3));  // blue has no red or green
+  EXPECT_TRUE(near(at(316, 116), Color4B(0, 0, 0, 255), 3));
+  tint = Color4B(255, 255, 255, 128);
+  draw();
+  EXPECT_TRUE(near(at(116, 116), Color4B(0, 0, 128, 255), 3));
 }
 
 // ---- transitions through offscreen pictures ----

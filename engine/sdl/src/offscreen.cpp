@@ -14,7 +14,7 @@ OffscreenCanvas::OffscreenCanvas(int width, int height) : width_(width), height_
     ENGINE_LOGE("OffscreenCanvas: no %dx%d software renderer: %s", width, height, SDL_GetError());
     return;
   }
-  renderer_ = std::make_unique<SdlRenderer>(sdl_);
+  renderer_ = std::make_unique<SdlRenderer>(sdl_, surface_->format->format);
 }
 
 OffscreenCanvas::~OffscreenCanvas() {

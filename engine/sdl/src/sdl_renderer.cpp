@@ -9,12 +9,17 @@
 #include "engine/texture_cache.h"
 #include "text_cache.h"
 
-
 namespace engine {
 
 namespace {
 
 constexpr size_t kMaxOffscreen = 8;
+// Tinted copies: a few per texture, each of a sprite-sized part, all together
+// bounded; those not drawn for a few seconds go.
+constexpr size_t kVariantsPerTexture = 4;
+constexpr int kMaxVariantPixels = 256 * 256;
+constexpr int64_t kVariantBudget = 4 << 20;  // pixels
+constexpr uint64_t kVariantIdleFrames = 180;
 
 SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
   SDL_Rect r;
@@ -22,14 +27,116 @@ SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
   return r;
 }
 
+// The 32-bit format with alpha in the canvas's channel order, so copies onto
+// the canvas need no conversion; ARGB8888, then RGBA32, when there is none.
+uint32_t pickTextureFormat(const SDL_RendererInfo& info, uint32_t canvas) {
+  uint32_t wanted = SDL_PIXELFORMAT_UNKNOWN;
+  switch (canvas) {
+    case SDL_PIXELFORMAT_RGB888:
+      wanted = SDL_PIXELFORMAT_ARGB8888;
+      break;
+    case SDL_PIXELFORMAT_BGR888:
+      wanted = SDL_PIXELFORMAT_ABGR8888;
+      break;
+    case SDL_PIXELFORMAT_RGBX8888:
+      wanted = SDL_PIXELFORMAT_RGBA8888;
+      break;
+    case SDL_PIXELFORMAT_BGRX8888:
+      wanted = SDL_PIXELFORMAT_BGRA8888;
+      break;
+    case SDL_PIXELFORMAT_ARGB8888:
+    case SDL_PIXELFORMAT_ABGR8888:
+    case SDL_PIXELFORMAT_RGBA8888:
+    case SDL_PIXELFORMAT_BGRA8888:
+      wanted = canvas;
+      break;
+    default:
+      break;
+  }
+  auto supported = [&info](uint32_t f) {
+    if (info.num_texture_formats == 0) return true;
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+      if (info.texture_formats[i] == f) return true;
+    return false;
+  };
+  for (uint32_t f : {wanted, static_cast<uint32_t>(SDL_PIXELFORMAT_ARGB8888)})
+    if (f != SDL_PIXELFORMAT_UNKNOWN && supported(f)) return f;
+  return SDL_PIXELFORMAT_RGBA32;
+}
+
+bool sameColour(const SDL_Color& a, const SDL_Color& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+bool oneColour(const SDL_Vertex* v, size_t n) {
+  for (size_t i = 1; i < n; ++i)
+    if (!sameColour(v[i].color, v[0].color)) return false;
+  return true;
+}
+
+constexpr float kPosEps = 0.02f;  // output pixels
+constexpr float kUvEps = 1e-4f;
+
+bool near(float a, float b, float eps) { return std::fabs(a - b) <= eps; }
+
+bool samePoint(const SDL_Vertex& a, const SDL_Vertex& b, bool uvs) {
+  return near(a.position.x, b.position.x, kPosEps) && near(a.position.y, b.position.y, kPosEps) &&
+         (!uvs || (near(a.tex_coord.x, b.tex_coord.x, kUvEps) &&
+                   near(a.tex_coord.y, b.tex_coord.y, kUvEps)));
+}
+
+// Six vertices as the two halves of one parallelogram (a, b, c, a, c, d in
+// any rotation of either triangle): its corners in order around it, c[0] and
+// c[2] being the shared diagonal. With `uvs` the texture coordinates must be
+// shared and affine over it as well.
+bool asQuad(const SDL_Vertex* v, bool uvs, const SDL_Vertex* c[4]) {
+  int twin[3] = {-1, -1, -1};
+  int shared = 0;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      if (samePoint(v[3 + j], v[i], uvs)) {
+        twin[j] = i;
+        ++shared;
+        break;
+      }
+  if (shared != 2) return false;
+  int lone2 = twin[0] < 0 ? 3 : twin[1] < 0 ? 4 : 5;
+  int a = -1, b = -1;
+  for (int j = 0; j < 3; ++j)
+    if (twin[j] >= 0) (a < 0 ? a : b) = twin[j];
+  if (a == b) return false;
+  int lone1 = 3 - a - b;
+  c[0] = &v[a];
+  c[1] = &v[lone1];
+  c[2] = &v[b];
+  c[3] = &v[lone2];
+  auto opposite = [&](float SDL_FPoint::*f, bool tex) {
+    const SDL_FPoint& p0 = tex ? c[0]->tex_coord : c[0]->position;
+    const SDL_FPoint& p1 = tex ? c[1]->tex_coord : c[1]->position;
+    const SDL_FPoint& p2 = tex ? c[2]->tex_coord : c[2]->position;
+    const SDL_FPoint& p3 = tex ? c[3]->tex_coord : c[3]->position;
+    return near(p1.*f + p3.*f, p0.*f + p2.*f, tex ? kUvEps : kPosEps);
+  };
+  return opposite(&SDL_FPoint::x, false) && opposite(&SDL_FPoint::y, false) &&
+         (!uvs || (opposite(&SDL_FPoint::x, true) && opposite(&SDL_FPoint::y, true)));
+}
+
+SDL_FPoint minus(const SDL_FPoint& a, const SDL_FPoint& b) {
+  return SDL_FPoint{a.x - b.x, a.y - b.y};
+}
+
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : sdl_(renderer) {
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, uint32_t canvasFormat) : sdl_(renderer) {
   Texture2D::setBackendReleaser(&SdlRenderer::releaseHandle);
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(sdl_, &info) == 0) {
     targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (canvasFormat == SDL_PIXELFORMAT_UNKNOWN) {
+      if (SDL_Window* w = SDL_RenderGetWindow(sdl_)) canvasFormat = SDL_GetWindowPixelFormat(w);
+    }
+    textureFormat_ = pickTextureFormat(info, canvasFormat);
   }
   text_ = std::make_unique<TextCache>(*this);
   int w = 0, h = 0;
@@ -44,6 +151,7 @@ SdlRenderer::~SdlRenderer() {
   for (auto& o : pool_) SDL_DestroyTexture(o.texture);
   // Textures that outlive us keep their handle struct but lose the SDL texture.
   for (TextureHandle* h : handles_) {
+    dropVariants(h);
     SDL_DestroyTexture(h->texture);
     h->texture = nullptr;
     h->owner = nullptr;
@@ -56,6 +164,7 @@ void SdlRenderer::releaseHandle(void* handle) {
   if (!h) return;
   if (h->owner) {
     h->owner->forget(h);
+    h->owner->dropVariants(h);
     SDL_DestroyTexture(h->texture);
   }
   delete h;
@@ -68,6 +177,7 @@ SDL_FPoint SdlRenderer::toPixel(const Vec2& p) const {
 }
 
 void SdlRenderer::beginFrame() {
+  if (++frame_ % 60 == 0) dropIdleVariants();
   Director& d = Director::instance();
   int ow = 0, oh = 0;
   SDL_SetRenderTarget(sdl_, nullptr);
@@ -135,8 +245,8 @@ SdlRenderer::TexRef SdlRenderer::textureFor(Texture2D* t) {
     h->owner = this;
     h->width = t->pixelsWide();
     h->height = t->pixelsHigh();
-    h->texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                   h->width + pad, h->height + pad);
+    h->texture = SDL_CreateTexture(sdl_, textureFormat_, SDL_TEXTUREACCESS_STATIC, h->width + pad,
+                                   h->height + pad);
     if (!h->texture) {
       ENGINE_LOGE("SdlRenderer: cannot make a %dx%d texture for \"%s\": %s", h->width, h->height,
                   t->name().c_str(), SDL_GetError());
@@ -144,24 +254,31 @@ SdlRenderer::TexRef SdlRenderer::textureFor(Texture2D* t) {
     handles_.insert(h);
     t->setBackendHandle(h);  // frees any older handle through the releaser
   }
-  TexRef ref{h->texture, h->width, h->height, h->width + pad, h->height + pad};
+  TexRef ref{h->texture, h->width, h->height, h->width + pad, h->height + pad, h, t};
   if (!h->texture) return ref;
   if (fresh || t->isDirty()) {
+    dropVariants(h);
+    // Converted once here into the texture's format; on the software
+    // renderer the edge texels are repeated once more to the right and below.
     const auto& px = t->pixels();
-    if (pad) {
-      // The edge texels repeated once more to the right and below.
-      const int w = h->width, hh = h->height, tw = w + 1;
-      padded_.resize(static_cast<size_t>(tw) * (hh + 1) * 4);
-      for (int y = 0; y <= hh; ++y) {
-        const uint8_t* src = &px[static_cast<size_t>(std::min(y, hh - 1)) * w * 4];
-        uint8_t* dst = &padded_[static_cast<size_t>(y) * tw * 4];
-        std::copy(src, src + w * 4, dst);
-        std::copy(src + (w - 1) * 4, src + w * 4, dst + w * 4);
+    const int w = h->width, hh = h->height, tw = w + pad;
+    const uint8_t* upload = px.data();
+    if (pad || textureFormat_ != SDL_PIXELFORMAT_RGBA32) {
+      padded_.resize(static_cast<size_t>(tw) * (hh + pad) * 4);
+      SDL_ConvertPixels(w, hh, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4, textureFormat_,
+                        padded_.data(), tw * 4);
+      if (pad) {
+        for (int y = 0; y < hh; ++y) {
+          uint8_t* row = &padded_[static_cast<size_t>(y) * tw * 4];
+          std::copy(row + (w - 1) * 4, row + w * 4, row + w * 4);
+        }
+        std::copy(&padded_[static_cast<size_t>(hh - 1) * tw * 4],
+                  &padded_[static_cast<size_t>(hh) * tw * 4],
+                  &padded_[static_cast<size_t>(hh) * tw * 4]);
       }
-      SDL_UpdateTexture(h->texture, nullptr, padded_.data(), tw * 4);
-    } else {
-      SDL_UpdateTexture(h->texture, nullptr, px.data(), h->width * 4);
+      upload = padded_.data();
     }
+    SDL_UpdateTexture(h->texture, nullptr, upload, tw * 4);
     SDL_SetTextureScaleMode(h->texture, t->filter() == Texture2D::Filter::Nearest
                                             ? SDL_ScaleModeNearest
                                             : SDL_ScaleModeLinear);
@@ -171,60 +288,244 @@ SdlRenderer::TexRef SdlRenderer::textureFor(Texture2D* t) {
   return ref;
 }
 
+void SdlRenderer::dropVariants(TextureHandle* h) {
+  for (Variant& v : h->variants) {
+    SDL_DestroyTexture(v.texture);
+    variantPixels_ -= static_cast<int64_t>(v.src.w) * v.src.h;
+  }
+  h->variants.clear();
+}
+
+void SdlRenderer::dropIdleVariants() {
+  for (TextureHandle* h : handles_) {
+    auto& vs = h->variants;
+    for (size_t i = vs.size(); i-- > 0;) {
+      if (frame_ - vs[i].lastUsed <= kVariantIdleFrames) continue;
+      SDL_DestroyTexture(vs[i].texture);
+      variantPixels_ -= static_cast<int64_t>(vs[i].src.w) * vs[i].src.h;
+      vs.erase(vs.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+// The texels of `src` multiplied by `colour` as SDL's modulated copy would
+// multiply them, in a texture of their own; null when there is none to have.
+SDL_Texture* SdlRenderer::variantFor(const TexRef& tex, const SDL_Rect& src,
+                                     const SDL_Color& colour) {
+  TextureHandle* h = tex.handle;
+  if (!h || !tex.source || src.x < 0 || src.y < 0 || src.x + src.w > tex.w ||
+      src.y + src.h > tex.h || src.w * src.h > kMaxVariantPixels ||
+      tex.source->pixelsWide() != tex.w || tex.source->pixelsHigh() != tex.h) {
+    return nullptr;
+  }
+  Variant* oldest = nullptr;
+  for (Variant& v : h->variants) {
+    if (sameColour(v.colour, colour) && v.src.x == src.x && v.src.y == src.y && v.src.w == src.w &&
+        v.src.h == src.h) {
+      v.lastUsed = frame_;
+      return v.texture;
+    }
+    if (!oldest || v.lastUsed < oldest->lastUsed) oldest = &v;
+  }
+  const int64_t area = static_cast<int64_t>(src.w) * src.h;
+  Variant* slot = oldest;
+  if (h->variants.size() < kVariantsPerTexture) {
+    if (variantPixels_ + area > kVariantBudget) return nullptr;
+    h->variants.emplace_back();
+    slot = &h->variants.back();
+  }
+  if (slot->texture && (slot->src.w != src.w || slot->src.h != src.h)) {
+    SDL_DestroyTexture(slot->texture);
+    variantPixels_ -= static_cast<int64_t>(slot->src.w) * slot->src.h;
+    slot->texture = nullptr;
+  }
+  if (!slot->texture) {
+    slot->texture = SDL_CreateTexture(sdl_, textureFormat_, SDL_TEXTUREACCESS_STATIC, src.w, src.h);
+    if (!slot->texture) {
+      h->variants.erase(h->variants.begin() + (slot - h->variants.data()));
+      return nullptr;
+    }
+    variantPixels_ += area;
+  }
+  slot->src = src;
+  slot->colour = colour;
+  slot->lastUsed = frame_;
+
+  const auto& px = tex.source->pixels();
+  const uint8_t mod[4] = {colour.r, colour.g, colour.b, colour.a};
+  variantRgba_.resize(static_cast<size_t>(area) * 8);
+  uint8_t* out = variantRgba_.data();
+  for (int y = 0; y < src.h; ++y) {
+    const uint8_t* in = &px[(static_cast<size_t>(src.y + y) * tex.w + src.x) * 4];
+    for (int i = 0; i < src.w * 4; ++i) *out++ = static_cast<uint8_t>(in[i] * mod[i & 3] / 255);
+  }
+  uint8_t* converted = variantRgba_.data() + area * 4;
+  SDL_ConvertPixels(src.w, src.h, SDL_PIXELFORMAT_RGBA32, variantRgba_.data(), src.w * 4,
+                    textureFormat_, converted, src.w * 4);
+  SDL_UpdateTexture(slot->texture, nullptr, converted, src.w * 4);
+  SDL_ScaleMode scale = SDL_ScaleModeLinear;
+  SDL_GetTextureScaleMode(tex.tex, &scale);
+  SDL_SetTextureScaleMode(slot->texture, scale);
+  stats_.variantsMade++;
+  return slot->texture;
+}
+
 // SDL's software renderer (2.26) maps texture coordinates of triangles as if
 // the far edge of the texel range were inclusive, which squeezes the picture
-// by one texel; magnified small textures show it badly. On that renderer we
-// draw axis-aligned quads with RenderCopy (exact) and stretch each other
-// triangle's texel range by one texel, which the one-texel padding of our
-// textures keeps in bounds.
+// by one texel; magnified small textures show it badly. It also draws
+// triangles several times slower than copies. On that renderer a quad that is
+// a rectangle on screen with one colour and a whole-texel source rectangle is
+// drawn with RenderCopy, or RenderCopyEx when it is turned or mirrored; other
+// triangles get their texel range stretched by one texel, which the
+// one-texel padding of our textures keeps in bounds. Like the triangles (the
+// software renderer samples them nearest), turned copies sample nearest:
+// its smoothed rotation costs more than the triangles did.
 bool SdlRenderer::copyQuad(const TexRef& tex, const SDL_Vertex* v, SDL_BlendMode mode) {
-  float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
-  for (int i = 1; i < 6; ++i) {
-    x0 = std::min(x0, v[i].position.x);
-    x1 = std::max(x1, v[i].position.x);
-    y0 = std::min(y0, v[i].position.y);
-    y1 = std::max(y1, v[i].position.y);
+  const SDL_Vertex* c[4];
+  if (!oneColour(v, 6) || !asQuad(v, true, c)) return false;
+  SDL_FPoint e1 = minus(c[1]->position, c[0]->position);
+  SDL_FPoint e2 = minus(c[3]->position, c[0]->position);
+  SDL_FPoint t1 = minus(c[1]->tex_coord, c[0]->tex_coord);
+  SDL_FPoint t2 = minus(c[3]->tex_coord, c[0]->tex_coord);
+  // One edge runs along the texture's u, the other along its v.
+  if (std::fabs(t1.y) > kUvEps || std::fabs(t2.x) > kUvEps) {
+    std::swap(e1, e2);
+    std::swap(t1, t2);
   }
-  if (x1 - x0 < 0.5f || y1 - y0 < 0.5f) return false;
-  const float eps = 0.01f;
-  float uL = -1, uR = -1, vT = -1, vB = -1;
-  int corners = 0;
-  auto same = [&](float& slot, float value) {
-    if (slot < 0) {
-      slot = value;
-      return true;
-    }
-    return std::fabs(slot - value) < 1e-4f;
-  };
-  for (int i = 0; i < 6; ++i) {
-    const SDL_Vertex& p = v[i];
-    bool left = std::fabs(p.position.x - x0) < eps, right = std::fabs(p.position.x - x1) < eps;
-    bool top = std::fabs(p.position.y - y0) < eps, bottom = std::fabs(p.position.y - y1) < eps;
-    if (!(left || right) || !(top || bottom)) return false;
-    if (p.color.r != v[0].color.r || p.color.g != v[0].color.g || p.color.b != v[0].color.b ||
-        p.color.a != v[0].color.a) {
-      return false;
-    }
-    if (!same(left ? uL : uR, p.tex_coord.x) || !same(top ? vT : vB, p.tex_coord.y)) return false;
-    corners |= (left ? 1 : 2) << (top ? 0 : 2);
+  if (std::fabs(t1.y) > kUvEps || std::fabs(t2.x) > kUvEps || std::fabs(t1.x) <= kUvEps ||
+      std::fabs(t2.y) <= kUvEps) {
+    return false;
   }
-  if (corners != 15) return false;
-  float sx = std::min(uL, uR) * tex.w, sw = std::fabs(uR - uL) * tex.w;
-  float sy = std::min(vT, vB) * tex.h, sh = std::fabs(vB - vT) * tex.h;
+  const float l1 = std::hypot(e1.x, e1.y), l2 = std::hypot(e2.x, e2.y);
+  if (l1 < 0.5f || l2 < 0.5f) return false;
+  if (std::fabs(e1.x * e2.x + e1.y * e2.y) > 1e-3f * l1 * l2) return false;  // skewed
+
+  const float u0 = c[0]->tex_coord.x, v0 = c[0]->tex_coord.y;
+  float sx = std::min(u0, u0 + t1.x) * tex.w, sw = std::fabs(t1.x) * tex.w;
+  float sy = std::min(v0, v0 + t2.y) * tex.h, sh = std::fabs(t2.y) * tex.h;
   SDL_Rect src{static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)),
                static_cast<int>(std::lround(sw)), static_cast<int>(std::lround(sh))};
   if (std::fabs(src.x - sx) > 0.02f || std::fabs(src.y - sy) > 0.02f ||
       std::fabs(src.w - sw) > 0.02f || std::fabs(src.h - sh) > 0.02f || src.w <= 0 || src.h <= 0) {
     return false;
   }
-  int flip = (uL > uR ? SDL_FLIP_HORIZONTAL : 0) | (vT > vB ? SDL_FLIP_VERTICAL : 0);
-  SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
-  SDL_SetTextureColorMod(tex.tex, v[0].color.r, v[0].color.g, v[0].color.b);
-  SDL_SetTextureAlphaMod(tex.tex, v[0].color.a);
-  SDL_SetTextureBlendMode(tex.tex, mode);
-  SDL_RenderCopyExF(sdl_, tex.tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-  SDL_SetTextureColorMod(tex.tex, 255, 255, 255);
-  SDL_SetTextureAlphaMod(tex.tex, 255);
+
+  // Where the texture's rows (+u) and columns (+v) run on screen.
+  SDL_FPoint du = t1.x > 0 ? e1 : SDL_FPoint{-e1.x, -e1.y};
+  SDL_FPoint dv = t2.y > 0 ? e2 : SDL_FPoint{-e2.x, -e2.y};
+  int flip = du.x * dv.y - du.y * dv.x < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+  double angle = std::atan2(du.y, du.x) * 180.0 / M_PI;  // clockwise on screen
+  double quarters = std::round(angle / 90);
+  if (std::fabs(angle - quarters * 90) < 0.01) {
+    int q = (static_cast<int>(quarters) % 4 + 4) % 4;
+    angle = q * 90;
+    if (q == 2) {  // a half turn is both mirrors
+      angle = 0;
+      flip ^= SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL;
+    }
+  }
+
+  // The software renderer truncates triangle corners to whole pixels; the
+  // copy covers the same pixels.
+  float x0 = c[0]->position.x, x1 = x0, y0 = c[0]->position.y, y1 = y0;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, c[i]->position.x);
+    x1 = std::max(x1, c[i]->position.x);
+    y0 = std::min(y0, c[i]->position.y);
+    y1 = std::max(y1, c[i]->position.y);
+  }
+  const SDL_Rect& clip = clips_.back();
+  if (x1 < clip.x || y1 < clip.y || x0 >= clip.x + clip.w || y0 >= clip.y + clip.h) {
+    return true;  // nothing of it shows; SDL would turn it before clipping
+  }
+  const bool quarter = angle == 0 || angle == 90 || angle == 270;
+  SDL_Rect dst;
+  if (quarter) {
+    int ix0 = static_cast<int>(std::floor(x0)), ix1 = static_cast<int>(std::floor(x1));
+    int iy0 = static_cast<int>(std::floor(y0)), iy1 = static_cast<int>(std::floor(y1));
+    int bw = ix1 - ix0, bh = iy1 - iy0;
+    if (bw <= 0 || bh <= 0) return false;
+    if (angle == 0) {
+      dst = SDL_Rect{ix0, iy0, bw, bh};
+    } else {  // the unturned rectangle about the same centre
+      dst = SDL_Rect{ix0 + (bw - bh) / 2, iy0 + (bh - bw) / 2, bh, bw};
+    }
+  } else {
+    int dw = static_cast<int>(std::lround(l1)), dh = static_cast<int>(std::lround(l2));
+    float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    dst = SDL_Rect{static_cast<int>(std::floor(cx - dw / 2.0f)),
+                   static_cast<int>(std::floor(cy - dh / 2.0f)), dw, dh};
+  }
+
+  const SDL_Color& col = v[0].color;
+  bool tinted = col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255;
+  SDL_Texture* drawn = tex.tex;
+  const SDL_Rect* from = &src;
+  if (tinted && (mode == SDL_BLENDMODE_BLEND || mode == SDL_BLENDMODE_ADD)) {
+    if (SDL_Texture* variant = variantFor(tex, src, col)) {
+      drawn = variant;
+      from = nullptr;
+      tinted = false;
+    }
+  }
+  if (tinted) {
+    SDL_SetTextureColorMod(drawn, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(drawn, col.a);
+  }
+  SDL_SetTextureBlendMode(drawn, mode);
+  SDL_ScaleMode scale = SDL_ScaleModeNearest;
+  const bool turned = !quarter;
+  if (turned) {
+    SDL_GetTextureScaleMode(drawn, &scale);
+    if (scale != SDL_ScaleModeNearest) SDL_SetTextureScaleMode(drawn, SDL_ScaleModeNearest);
+  }
+  if (angle == 0 && flip == SDL_FLIP_NONE) {
+    SDL_RenderCopy(sdl_, drawn, from, &dst);
+  } else {
+    SDL_RenderCopyEx(sdl_, drawn, from, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+  }
+  if (turned && scale != SDL_ScaleModeNearest) {
+    SDL_RenderFlush(sdl_);  // the scale mode is read when the copy runs
+    SDL_SetTextureScaleMode(drawn, scale);
+  }
+  if (tinted) {
+    SDL_SetTextureColorMod(drawn, 255, 255, 255);
+    SDL_SetTextureAlphaMod(drawn, 255);
+  }
+  stats_.copies++;
+  return true;
+}
+
+// An opaque solid rectangle replaces what is below it: filled without
+// blending, which is many times cheaper than blended triangles.
+bool SdlRenderer::fillQuad(const SDL_Vertex* v, SDL_BlendMode mode) {
+  const SDL_Vertex* c[4];
+  if (mode != SDL_BLENDMODE_BLEND || v[0].color.a != 255 || !oneColour(v, 6) ||
+      !asQuad(v, false, c)) {
+    return false;
+  }
+  SDL_FPoint e1 = minus(c[1]->position, c[0]->position);
+  SDL_FPoint e2 = minus(c[3]->position, c[0]->position);
+  bool upright = (std::fabs(e1.y) <= kPosEps && std::fabs(e2.x) <= kPosEps) ||
+                 (std::fabs(e1.x) <= kPosEps && std::fabs(e2.y) <= kPosEps);
+  if (!upright) return false;
+  float x0 = std::min(c[0]->position.x, c[2]->position.x);
+  float x1 = std::max(c[0]->position.x, c[2]->position.x);
+  float y0 = std::min(c[0]->position.y, c[2]->position.y);
+  float y1 = std::max(c[0]->position.y, c[2]->position.y);
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(sdl_, v[0].color.r, v[0].color.g, v[0].color.b, 255);
+  if (software_) {
+    // Whole pixels as the software renderer's triangles would cover them.
+    int ix0 = static_cast<int>(std::floor(x0)), iy0 = static_cast<int>(std::floor(y0));
+    SDL_Rect r{ix0, iy0, static_cast<int>(std::floor(x1)) - ix0,
+               static_cast<int>(std::floor(y1)) - iy0};
+    if (r.w > 0 && r.h > 0) SDL_RenderFillRect(sdl_, &r);
+  } else {
+    SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
+    SDL_RenderFillRectF(sdl_, &r);
+  }
+  stats_.fills++;
   return true;
 }
 
@@ -258,6 +559,7 @@ void SdlRenderer::submit(const TexRef& tex, const Vertex* v, size_t n, SDL_Blend
   stats_.drawCalls++;
   stats_.triangles += n / 3;
   if (!tex.tex) {
+    if (n == 6 && fillQuad(scratch_.data(), mode)) return;
     SDL_SetRenderDrawBlendMode(sdl_, mode);
     SDL_RenderGeometry(sdl_, nullptr, scratch_.data(), static_cast<int>(n), nullptr, 0);
     return;

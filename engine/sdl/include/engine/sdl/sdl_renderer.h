@@ -3,6 +3,11 @@
 // bottom-left) map to output pixels through the director's show-all viewport;
 // the rest of the output is cleared to black (the letterbox bars).
 //
+// On SDL's software renderer, quads that are rectangles on screen (rotated,
+// scaled or mirrored sprites and text) go through the copy path, opaque
+// solid rectangles are filled without blending, and textures are kept in the
+// canvas's own pixel format so copies need no conversion.
+//
 // Lifetimes: the SDL_Renderer is borrowed and must outlive this object. The
 // SDL texture made for a Texture2D lives in the texture's backend handle slot
 // (freed when the texture dies); when this renderer goes first, it frees them
@@ -26,15 +31,20 @@ class TextCache;
 
 struct RenderStats {
   uint64_t drawCalls = 0;
-  uint64_t triangles = 0;
+  uint64_t triangles = 0;  // submitted, whatever way they were drawn
   uint64_t textureUploads = 0;
   uint64_t textRuns = 0;
   uint64_t textCacheMisses = 0;
+  uint64_t copies = 0;  // quads drawn through RenderCopy(Ex)
+  uint64_t fills = 0;   // opaque rectangles filled without blending
+  uint64_t variantsMade = 0;
 };
 
 class SdlRenderer : public Renderer {
  public:
-  explicit SdlRenderer(SDL_Renderer* renderer);
+  // `canvasFormat` is the pixel format of what the renderer draws into; for
+  // a window it is found by itself, an offscreen surface has to say.
+  explicit SdlRenderer(SDL_Renderer* renderer, uint32_t canvasFormat = SDL_PIXELFORMAT_UNKNOWN);
   ~SdlRenderer() override;
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -79,19 +89,34 @@ class SdlRenderer : public Renderer {
   const RenderStats& stats() const { return stats_; }
   void resetStats() { stats_ = RenderStats(); }
 
+  // A tinted or faded copy of part of a texture. The software renderer's
+  // colour- and alpha-modulated copies are several times slower than plain
+  // ones, so there a sprite drawn tinted is drawn from such a copy.
+  struct Variant {
+    SDL_Texture* texture = nullptr;  // owned
+    SDL_Rect src{};
+    SDL_Color colour{};
+    uint64_t lastUsed = 0;  // frame number
+  };
   // Backend handle kept in Texture2D; public only for the releaser.
   struct TextureHandle {
     SDL_Texture* texture = nullptr;
     SdlRenderer* owner = nullptr;
     int width = 0, height = 0;
+    std::vector<Variant> variants;  // software renderer only, a few at most
   };
   // An SDL texture with the size the uvs span (w, h) and its real size (tw, th:
-  // one more each way on the software renderer, see submit()).
+  // one more each way on the software renderer, see submit()). Textures of a
+  // Texture2D also carry its handle and pixels (borrowed).
   struct TexRef {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0, tw = 0, th = 0;
+    TextureHandle* handle = nullptr;
+    const Texture2D* source = nullptr;
   };
   bool isSoftware() const { return software_; }
+  // The format textures are created in (the canvas's, with alpha).
+  uint32_t textureFormat() const { return textureFormat_; }
 
  private:
   struct Mapping {
@@ -113,6 +138,10 @@ class SdlRenderer : public Renderer {
   static void releaseHandle(void* handle);
   void submit(const TexRef& tex, const Vertex* v, size_t n, SDL_BlendMode mode, bool flipV);
   bool copyQuad(const TexRef& tex, const SDL_Vertex* v, SDL_BlendMode mode);
+  bool fillQuad(const SDL_Vertex* v, SDL_BlendMode mode);
+  SDL_Texture* variantFor(const TexRef& tex, const SDL_Rect& src, const SDL_Color& colour);
+  void dropVariants(TextureHandle* h);
+  void dropIdleVariants();
   void softwareTriangle(const TexRef& tex, SDL_Vertex* v);
 
   SDL_Renderer* sdl_;
@@ -124,13 +153,16 @@ class SdlRenderer : public Renderer {
   size_t poolUsed_ = 0;
   bool targetsSupported_ = true;
   bool software_ = false;
+  uint32_t textureFormat_ = SDL_PIXELFORMAT_RGBA32;
   std::unordered_set<TextureHandle*> handles_;
   std::vector<SDL_Vertex> scratch_;
   std::vector<uint8_t> padded_;
+  std::vector<uint8_t> variantRgba_;
+  int64_t variantPixels_ = 0;  // all variants together
+  uint64_t frame_ = 0;
   std::unique_ptr<TextCache> text_;
   RenderStats stats_;
   friend class TextCache;
 };
-
 
 }  // namespace engine
