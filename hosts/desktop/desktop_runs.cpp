@@ -34,13 +34,20 @@ struct Services {
   HostOverlay overlay;
   std::unique_ptr<JavaHost> java;
   std::unique_ptr<CGameApplication> game;  // null while the demo runs
-  SdlAudioEngine* audio = nullptr;         // owned by AudioEngine
+  SdlAudioEngine* audio = nullptr;         // owned by AudioEngine; null when silent
   int answers = 0, positives = 0;
 
-  void start(SdlRenderer& r, const RunOptions& o) {
-    auto a = std::make_unique<SdlAudioEngine>();
-    audio = a.get();
-    AudioEngine::setInstance(std::move(a));
+  // Headless runs have no one to hear them: the silent engine keeps the game's
+  // sound calls and state without opening a device (closing one waits for the
+  // mixer thread, about half of a short run).
+  void start(SdlRenderer& r, const RunOptions& o, bool sound) {
+    if (sound) {
+      auto a = std::make_unique<SdlAudioEngine>();
+      audio = a.get();
+      AudioEngine::setInstance(std::move(a));
+    } else {
+      AudioEngine::setInstance(std::make_unique<SilentAudioEngine>());
+    }
     overlay.setFont(kDefaultFontFile);
     overlay.setMeasure([&r](const TextRun& run) { return r.measureText(run); });
     java = std::make_unique<JavaHost>(overlay);
@@ -97,7 +104,7 @@ int runWindow(const RunOptions& o) {
   opts.iconRgba = demo::jewelPixels(64, Color3B(70, 140, 245));
   if (!app.open(opts)) return -1;
   Services s;
-  s.start(app.renderer(), o);
+  s.start(app.renderer(), o, true);
   app.setPointerHook(
       [&](SdlApp::Pointer p, const Vec2& at) { return s.overlay.pointer(phaseOf(p), at); });
   app.setBackKeyHook([&] { return s.overlay.backKey(); });
@@ -135,8 +142,6 @@ int runWindow(const RunOptions& o) {
 }
 
 int runHeadless(const RunOptions& o) {
-  // No sound card needed: the dummy driver mixes into nothing.
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
   const uint64_t total = o.frames ? o.frames : kDefaultHeadlessFrames;
   const float dt = 1.0f / 60;
   mkdir(o.pictureDir.c_str(), 0755);
@@ -152,7 +157,7 @@ int runHeadless(const RunOptions& o) {
   }
   canvas.attach();
   Services s;
-  s.start(canvas.renderer(), o);
+  s.start(canvas.renderer(), o, false);
 
   std::vector<std::string> pictures;
   auto snap = [&](const std::string& name) {
@@ -232,8 +237,7 @@ int runHeadless(const RunOptions& o) {
     Scene* running = d.getRunningScene();
     std::printf("  running scene: %s\n", running ? running->typeName() : "none (ended)");
   }
-  std::printf("  sound: %s\n", s.audio && s.audio->hasDevice() ? "SDL_mixer on the dummy driver"
-                                                               : "silent (no device)");
+  std::printf("  sound: silent (no device opened)\n");
   std::printf("  pictures (%zu) in %s:\n", pictures.size(), o.pictureDir.c_str());
   for (const auto& p : pictures) std::printf("    %s\n", p.c_str());
   s.stop();

@@ -1,7 +1,8 @@
 // The two ways the desktop host runs: in a window (display present) and
 // headless (no display: fixed frame time, pictures written to a folder, a
 // summary printed, and the run ends by itself). Both run the engine demo with
-// the toast/dialog overlay and the Java bridge, sound through SDL_mixer.
+// the toast/dialog overlay and the Java bridge; the window plays sound through
+// SDL_mixer, the headless run through the silent engine (no device opened).
 #pragma once
 
 #include <cstdint>
