@@ -4,6 +4,9 @@
 #include "engine/log.h"
 
 // Screens' headers, as each screen is built.
+#include "ChapterScene.h"
+#include "ModeScene.h"
+#include "StageScene.h"
 
 namespace {
 
@@ -15,9 +18,9 @@ struct SScreenEntry {
 
 // One line per screen.
 const SScreenEntry kScreens[] = {
-    {EScreen::Mode, "CModeScene", nullptr},
-    {EScreen::Chapter, "CChapterScene", nullptr},
-    {EScreen::Stage, "CStageScene", nullptr},
+    {EScreen::Mode, "CModeScene", &CModeScene::scene},
+    {EScreen::Chapter, "CChapterScene", &CChapterScene::scene},
+    {EScreen::Stage, "CStageScene", &CStageScene::scene},
     {EScreen::ItemSelect, "CItemSelectScene", nullptr},
     {EScreen::SystemSet, "CSystemSet", nullptr},
     {EScreen::RoleInfo, "CRoleInfoScene", nullptr},
@@ -115,6 +118,16 @@ std::vector<int> BuiltBattleModes() {
 
 const std::vector<const SGraphContract*>& AllGraphContracts() {
   // Every screen's graph contracts, listed once.
-  static const std::vector<const SGraphContract*> contracts = {};
+  static const std::vector<const SGraphContract*> contracts = [] {
+    std::vector<const SGraphContract*> all = {
+        &CModeScene::GraphContract(),
+        &CChapterScene::GraphContract(),
+        &CChapterCell::GraphContract(),
+        &CStageScene::GraphContract(),
+        &CStageScene::TileContract(),
+        &CDifficuty::GraphContract(),
+    };
+    return all;
+  }();
   return contracts;
 }

@@ -123,8 +123,12 @@ TEST_F(ShippedScreensTest, EveryShippedGraphKeepsItsContract) {
 // textures it made (the layer base drops unused textures when it leaves).
 TEST_F(ShippedScreensTest, EveryScreenEntersAndLeavesCleanly) {
   launch();
+  // The next screen is what frees the last one's pictures (the layer base
+  // drops unused textures when it enters), so leave for an empty screen.
   auto blank = [this] {
-    ASSERT_TRUE(show(engine::Scene::create()));
+    auto* next = new CMyLayerBase();
+    next->autorelease();
+    ASSERT_TRUE(show(SceneWithLayer(next)));
     settle();
   };
   blank();
@@ -139,7 +143,9 @@ TEST_F(ShippedScreensTest, EveryScreenEntersAndLeavesCleanly) {
     EXPECT_EQ(texturesBefore, engine::TextureCache::instance().textureCount())
         << name << " left textures cached";
   };
-  for (EScreen s : BuiltScreens()) enterAndLeave(ScreenName(s), CreateScreenScene(s));
+  for (EScreen s : BuiltScreens())
+    // The exit screen ends the application (its own test checks it leaves cleanly).
+    if (s != EScreen::ExitGame) enterAndLeave(ScreenName(s), CreateScreenScene(s));
   for (int mode : BuiltBattleModes())
     enterAndLeave("battle of mode " + std::to_string(mode), CreateBattleScene(mode));
 }

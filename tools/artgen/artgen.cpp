@@ -185,6 +185,20 @@ int run(const std::vector<fs::path>& sources, const fs::path& outRoot, const std
       return 1;
     }
     std::string error;
+    // A screen's own pictures take the kit's palette, parts and states from
+    // the kit source it names, so the look stays defined once.
+    if (art.contains("kit")) {
+      fs::path kitPath = source.parent_path() / art["kit"].get<std::string>();
+      std::ifstream kitIn(kitPath);
+      json kit = kitIn ? json::parse(kitIn, nullptr, false, true) : json();
+      if (!kit.is_object()) {
+        std::fprintf(stderr, "artgen: %s: cannot read its kit %s\n", source.string().c_str(),
+                     kitPath.string().c_str());
+        return 1;
+      }
+      for (const char* key : {"palette", "parts", "states", "light", "supersample"})
+        if (!art.contains(key) && kit.contains(key)) art[key] = kit[key];
+    }
     if (!prepareKitSource(art, error)) {
       std::fprintf(stderr, "artgen: %s: %s\n", source.string().c_str(), error.c_str());
       return 1;
