@@ -41,6 +41,11 @@ def pointer(at, rotation, travel=10):
     return arrow
 
 
+def icon(file, at, scale=0.5):
+    """A skill icon graph (another generator draws them)."""
+    return {"type": "graph", "file": file, "name": "icon", "position": list(at), "scale": scale}
+
+
 def card(title, sections, note, sheets):
     body = node(CENTRE, name="card", cascadeOpacity=True, children=[
         image("scene/UI_Panel_Card.png", (0, 0), name="panel"),
@@ -63,10 +68,10 @@ def card(title, sections, note, sheets):
 
 def battle_guide():
     swap = [
-        jewel("red", (-230, 170)), jewel("red", (-170, 170)), jewel("blue", (-110, 170)),
-        jewel("red", (-110, 230)),
-        sprite("UI_HintRing.png", (-110, 200), scale=[0.6, 1.05], name="swap ring"),
-        pointer((-64, 200), 180),
+        jewel("red", (-250, 170)), jewel("red", (-190, 170)), jewel("blue", (-130, 170)),
+        jewel("red", (-130, 230)),
+        sprite("UI_HintRing.png", (-130, 200), scale=[0.6, 1.05], name="swap ring"),
+        pointer((-88, 200), 180),
     ]
     legend = [
         jewel("coin", (-180, 70), 0.7), text("Coins: spend them on items", 70),
@@ -76,7 +81,8 @@ def battle_guide():
     ]
     skill = [
         sprite("GS_SkillSlot.png", (-180, -200), name="skill"),
-        badge("Mana", (-180, -200)),
+        icon("skillIcon/Fireball.ccbi", (-180, -200), 0.7),
+        badge("Mana", (-150, -232), scale=0.8),
         text("Skills cost mana: tap one to cast it", -200),
     ]
     return card("How to fight",
@@ -104,8 +110,11 @@ def item_guide():
 def role_guide():
     skills = [sprite("GS_SkillSlot.png", (x, 190), scale=0.6, name="skill slot")
               for x in (-235, -170, -105)]
+    skills += [icon("skillIcon/%s.ccbi" % f, (x, 190), 0.42)
+               for f, x in (("Fireball", -235), ("Quake", -170), ("Heal", -105))]
     skills += [sprite("UI_Marker_Last.png", (-105, 214), scale=0.8, name="in use")]
-    gear = [badge("Heart", (-220, 40)), badge("Mana", (-160, 40)), badge("Attack", (-100, 40)),
+    gear = [badge("Heart", (-225, 40), scale=1.3), badge("Mana", (-165, 40), scale=1.3),
+            badge("Attack", (-105, 40), scale=1.3),
             text("Equipment raises hit points, mana and attack", 40)]
     buy = [badge("Diamond", (-190, -120), scale=1.4), badge("Lock", (-120, -116), scale=0.8),
            text("Buy equipment with diamonds", -120)]
