@@ -63,7 +63,7 @@ const std::vector<GraphSpec>& specs() {
              tagged(Kind::BitmapLabel, {1070, 1083, 1006, 1008, 1018, 1005, 1042, 1052, 1062, 1012,
                                         1014, 1011, 1081, 1085}),
              tagged(Kind::MenuItem, {1041, 1051, 1061, 4001}), tagged(Kind::Control, {1071})}),
-       {1003, 1009, 1017, 2001, 2002, 2003, 2004, 2005, 2006}},
+       {1003, 1009, 1017, 2001, 2002, 2003, 2004, 2005, 2006, 1084, 1085}},
       {"scene/ZT.ccbi", tagged(Kind::MenuItem, {1001, 1002, 1004}), {}},
       {"scene/DH.ccbi",
        join({tagged(Kind::Sprite, {2000, 2001, 2004, 2005}), tagged(Kind::AnyNode, {2002, 2003}),
@@ -264,6 +264,11 @@ class UiPreview : public pictures::PictureTest {
     setText(root, 1011, "8");
     setText(root, 1083, midFight ? "1250" : "300");
     for (int i = 0; i < 3; ++i) setText(root, 1042 + 10 * i, std::to_string(10 + 10 * i));
+    if (midFight) {  // as the endless mode shows it
+      byTag(root, 1084)->setVisible(true);
+      byTag(root, 1085)->setVisible(true);
+      setText(root, 1085, "2");
+    }
     return root;
   }
 
@@ -343,8 +348,10 @@ TEST_F(UiPreview, BattleScreenMidFight) {
   EXPECT_LT(cooling.r + cooling.g + cooling.b, (ready.r + ready.g + ready.b) * 0.7f);
   // The numbers are drawn: light ink on the time plate and the coin plate.
   Color4B ink(255, 246, 224, 255);
-  EXPECT_GT(count(Rect(300, 905, 80, 26), ink, 60), 20) << "time label";
+  EXPECT_GT(count(Rect(436, 905, 80, 26), ink, 60), 20) << "time label";
   EXPECT_GT(count(Rect(148, 905, 80, 26), Color4B(255, 201, 60, 255), 60), 20) << "coins";
+  // The drop box, once shown, sits on its plate.
+  EXPECT_GT(count(Rect(270, 904, 32, 28), Color4B(216, 128, 64, 255), 60), 20) << "drop box";
   // The board keeps its frame clear above it: the HUD starts at y 640.
   EXPECT_TRUE(pictures::near(at(320, 636), at(200, 636), 30));
 }
@@ -353,6 +360,8 @@ TEST_F(UiPreview, BattleScreenAtStart) {
   Scene* s = Scene::create();
   ASSERT_NE(battleScreen(s, false), nullptr);
   show(s);
+  // Without the endless mode the drop box and its plate stay away.
+  EXPECT_EQ(count(Rect(264, 896, 116, 44), Color4B(168, 98, 12, 255), 40), 0);
   // Full bars end to end.
   EXPECT_GT(at(225, 852).g, at(225, 852).r + 40);
   EXPECT_GT(at(600, 852).r, at(600, 852).g + 60);

@@ -64,15 +64,19 @@ def attack(side):
 
 def top_row():
     return [
-        plate((188, TOP_Y), "Dark", scale=0.85, name="coin plate"),
+        plate((186, TOP_Y), "Dark", scale=0.8, name="coin plate"),
         node((126, TOP_Y), tag=1082, name="coin slot", children=[badge("Coin", (0, 0))]),
         number("0", (150, TOP_Y), tag=1083, name="coins", color="gold", anchor=[0, 0.5]),
-        plate((322, TOP_Y), "Small", name="time plate"),
-        badge("Clock", (282, TOP_Y)),
-        number("Time", (336, TOP_Y), tag=1070, name="time"),
-        plate((456, TOP_Y), "Small", name="drop-box plate"),
-        sprite("UI_Badge_Box.png", (420, TOP_Y + 2), tag=1084, name="drop box", scale=0.8),
-        number("0", (446, TOP_Y), tag=1085, name="drop-box count", anchor=[0, 0.5]),
+        plate((456, TOP_Y), "Small", name="time plate"),
+        badge("Clock", (416, TOP_Y)),
+        number("Time", (470, TOP_Y), tag=1070, name="time"),
+        # Only the endless mode shows the drop box (its plate is the icon's child)
+        # and its count, between the coins and the time.
+        sprite("UI_Badge_Box.png", (286, TOP_Y + 2), tag=1084, name="drop box", visible=False,
+               scale=0.8, children=[plate((77, 25.5), "Small", name="drop-box plate", z=-1,
+                                          scale=1.25)]),
+        number("0", (316, TOP_Y), tag=1085, name="drop-box count", anchor=[0, 0.5],
+               visible=False),
         icon_control("Pause", (592, TOP_Y - 6), tag=1071, priority=-128),
     ]
 
