@@ -369,6 +369,10 @@ void rawOffscreen(benchmark::State& state, Work work, const char* tag) {
 
 // ---- offscreen benchmarks ----
 
+// With repetitions, the fastest one beside the median: on a shared machine
+// other work only ever adds time.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 void BM_MovingSprites_Engine(benchmark::State& state) {
   engineOffscreen(state, movingScene, kMoverSide, "moving-engine");
 }
@@ -382,10 +386,22 @@ void BM_RotatingScene_RawSdl(benchmark::State& state) {
   rawOffscreen(state, Work::Rotating, "rotating-raw");
 }
 
-BENCHMARK(BM_MovingSprites_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MovingSprites_RawSdl)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RotatingScene_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RotatingScene_RawSdl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MovingSprites_Engine)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_MovingSprites_RawSdl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_RotatingScene_Engine)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_RotatingScene_RawSdl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 // ---- window benchmarks ----
 
@@ -471,9 +487,21 @@ void BM_WindowRotatingScene_Engine(benchmark::State& state) {
 }
 void BM_WindowRotatingScene_RawSdl(benchmark::State& state) { rawWindow(state, Work::Rotating); }
 
-BENCHMARK(BM_WindowMovingSprites_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WindowMovingSprites_RawSdl)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WindowRotatingScene_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WindowRotatingScene_RawSdl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowMovingSprites_Engine)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_WindowMovingSprites_RawSdl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_WindowRotatingScene_Engine)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_WindowRotatingScene_RawSdl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 }  // namespace

@@ -396,9 +396,10 @@ bool SdlRenderer::copyQuad(const TexRef& tex, const SDL_Vertex* v, SDL_BlendMode
       std::fabs(t2.y) <= kUvEps) {
     return false;
   }
-  const float l1 = std::hypot(e1.x, e1.y), l2 = std::hypot(e2.x, e2.y);
-  if (l1 < 0.5f || l2 < 0.5f) return false;
-  if (std::fabs(e1.x * e2.x + e1.y * e2.y) > 1e-3f * l1 * l2) return false;  // skewed
+  const float q1 = e1.x * e1.x + e1.y * e1.y, q2 = e2.x * e2.x + e2.y * e2.y;
+  if (q1 < 0.25f || q2 < 0.25f) return false;
+  const float dot = e1.x * e2.x + e1.y * e2.y;
+  if (dot * dot > 1e-6f * q1 * q2) return false;  // skewed
 
   const float u0 = c[0]->tex_coord.x, v0 = c[0]->tex_coord.y;
   float sx = std::min(u0, u0 + t1.x) * tex.w, sw = std::fabs(t1.x) * tex.w;
@@ -414,7 +415,10 @@ bool SdlRenderer::copyQuad(const TexRef& tex, const SDL_Vertex* v, SDL_BlendMode
   SDL_FPoint du = t1.x > 0 ? e1 : SDL_FPoint{-e1.x, -e1.y};
   SDL_FPoint dv = t2.y > 0 ? e2 : SDL_FPoint{-e2.x, -e2.y};
   int flip = du.x * dv.y - du.y * dv.x < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-  double angle = std::atan2(du.y, du.x) * 180.0 / M_PI;  // clockwise on screen
+  // Clockwise on screen; upright quads (most of them) need no arc tangent.
+  double angle = std::fabs(du.y) <= kPosEps   ? (du.x > 0 ? 0 : 180)
+                 : std::fabs(du.x) <= kPosEps ? (du.y > 0 ? 90 : 270)
+                                              : std::atan2(du.y, du.x) * 180.0 / M_PI;
   double quarters = std::round(angle / 90);
   if (std::fabs(angle - quarters * 90) < 0.01) {
     int q = (static_cast<int>(quarters) % 4 + 4) % 4;
@@ -451,7 +455,8 @@ bool SdlRenderer::copyQuad(const TexRef& tex, const SDL_Vertex* v, SDL_BlendMode
       dst = SDL_Rect{ix0 + (bw - bh) / 2, iy0 + (bh - bw) / 2, bh, bw};
     }
   } else {
-    int dw = static_cast<int>(std::lround(l1)), dh = static_cast<int>(std::lround(l2));
+    int dw = static_cast<int>(std::lround(std::sqrt(q1)));
+    int dh = static_cast<int>(std::lround(std::sqrt(q2)));
     float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     dst = SDL_Rect{static_cast<int>(std::floor(cx - dw / 2.0f)),
                    static_cast<int>(std::floor(cy - dh / 2.0f)), dw, dh};
