@@ -121,8 +121,12 @@ bool makeShape(const json& d, Shape& s, std::string& error) {
     }
   } else if (k == "star") {
     s.kind = Shape::Star;
-    s.pts =
-        starPolygon(d.value("points", 5), num(d, "r", 10), num(d, "inner", 5), num(d, "start", 90));
+    int points = d.value("points", 5);
+    if (points < 2 || points > 64) {
+      error = "a star needs 2 to 64 points";
+      return false;
+    }
+    s.pts = starPolygon(points, num(d, "r", 10), num(d, "inner", 5), num(d, "start", 90));
   } else if (k == "arc") {
     s.kind = Shape::Arc;
     s.r = num(d, "r", 10);
@@ -134,6 +138,10 @@ bool makeShape(const json& d, Shape& s, std::string& error) {
     s.r = num(d, "r", 10);
     s.depth = num(d, "depth", 4);
     s.teeth = d.value("teeth", 8);
+    if (s.teeth < 1 || s.teeth > 256) {
+      error = "a gear needs 1 to 256 teeth";
+      return false;
+    }
   } else {
     error = "unknown shape '" + k + "'";
     return false;
@@ -206,13 +214,15 @@ bool makeLayer(const json& d, float halfH, Layer& l, std::string& error) {
       if (!parseColour(f, l.paint.a, error)) return false;
     } else if (f.contains("top")) {
       l.paint.kind = Paint::Vertical;
-      if (!parseColour(f["top"], l.paint.a, error) || !parseColour(f["bottom"], l.paint.b, error))
+      if (!parseColour(f["top"], l.paint.a, error) ||
+          !parseColour(f.value("bottom", json()), l.paint.b, error))
         return false;
       V2 span = pair(f, "span", {halfH, -halfH});
       l.paint.y0 = span.x, l.paint.y1 = span.y;
     } else if (f.contains("inner")) {
       l.paint.kind = Paint::Radial;
-      if (!parseColour(f["inner"], l.paint.a, error) || !parseColour(f["outer"], l.paint.b, error))
+      if (!parseColour(f["inner"], l.paint.a, error) ||
+          !parseColour(f.value("outer", json()), l.paint.b, error))
         return false;
       l.paint.c = pair(f, "centre", {0, 0});
       l.paint.r = num(f, "r", halfH);
