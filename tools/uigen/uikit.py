@@ -59,6 +59,8 @@ def colour(name):
 
 def size_of(name):
     """A type size by name ("body", "small", ...) or a number."""
+    if isinstance(name, str) and name not in TYPE:
+        raise KitError("no type size '%s' (known: %s)" % (name, ", ".join(sorted(TYPE))))
     s = TYPE[name] if isinstance(name, str) else name
     if s < MIN_TEXT:
         raise KitError("text of %s points is below the kit's smallest size %s" % (s, MIN_TEXT))
