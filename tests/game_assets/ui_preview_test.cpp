@@ -413,6 +413,27 @@ TEST_F(UiPreview, DialogLineOnTheLeft) {
   EXPECT_GT(count(Rect(560, 50, 36, 36), Color4B(255, 201, 60, 255), 70), 30);
 }
 
+// The last line, spoken by a monster on side 1: mirrored to face the player.
+TEST_F(UiPreview, DialogLastLineOnTheRight) {
+  Scene* s = Scene::create();
+  ASSERT_NE(battleScreen(s, false, false), nullptr);
+  Node* d = add(s, "scene/DH.ccbi", 10);
+  ASSERT_NE(d, nullptr);
+  Director::instance().runWithScene(s);
+  frame(0);
+  for (int t : {2000, 2004, 2006}) byTag(d, t)->setVisible(false);
+  setText(d, 2007, "Slime");
+  setText(d, 2009, "Blub! You shall not pass!");
+  byTag(d, 2002)->setScaleX(-1);
+  addFigure(d, 2002, "NpcSlime.ccbi");
+  for (int i = 0; i < 30; ++i) frame(1.0f / 30);
+  draw();
+  Color4B lit = at(580, 470), unlit = at(60, 470);
+  EXPECT_GT(lit.r + lit.g, unlit.r + unlit.g + 40);
+  EXPECT_GT(count(Rect(420, 276, 100, 32), Color4B(255, 242, 168, 255), 70), 20) << "name";
+  EXPECT_GT(count(Rect(560, 50, 36, 36), Color4B(255, 201, 60, 255), 70), 30) << "last mark";
+}
+
 // The tutorial cards: "in" shows the card, "out" takes it away and completes.
 TEST_F(UiPreview, TutorialCards) {
   for (const char* file : {"GameScenehelp.ccbi", "ItemHelp.ccbi", "RWSXHelp.ccbi"}) {
