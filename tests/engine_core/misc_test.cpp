@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "engine/audio_engine.h"
 #include "engine/clock.h"
 #include "engine/headless_host.h"
@@ -13,17 +15,46 @@ using testsupport::EngineTest;
 using testsupport::LogCapture;
 
 TEST(Logging, AssertLogsMessageThenPlace) {
+  testsupport::expectAsserts(2, "the test raises two asserts to read their lines and count");
   LogCapture cap;
+  const uint64_t before = assertCount();
   int line = __LINE__ + 1;
   bool ok = ENGINE_ASSERT(1 == 2, "Null Ptr!");
   EXPECT_FALSE(ok);
+  EXPECT_EQ(before + 1, assertCount());
+  EXPECT_EQ("Null Ptr! (" + std::string(__FILE__) + ":" + std::to_string(line) + ")", lastAssert());
   ASSERT_EQ(cap.lines.size(), 2u);
   EXPECT_EQ(cap.lines[0], "Assert failed: Null Ptr!");
-  EXPECT_EQ(cap.lines[1], std::string(__FILE__) + " function:TestBody line:" + std::to_string(line));
+  EXPECT_EQ(cap.lines[1],
+            std::string(__FILE__) + " function:TestBody line:" + std::to_string(line));
   cap.lines.clear();
   EXPECT_TRUE(ENGINE_ASSERT(true, "never"));
   logAssert(nullptr, "f.cpp", "fn", 3);
   EXPECT_EQ(cap.lines, std::vector<std::string>{"f.cpp function:fn line:3"});
+  EXPECT_EQ(before + 2, assertCount()) << "a passing check is not counted";
+}
+
+// The listener of every test program: an undeclared assert fails its test, a
+// declared one passes, and a declared one that never came fails too.
+TEST(Logging, TestsFailOnAssertsTheyDidNotDeclare) {
+  auto run = [](const std::string& filter, std::string& out) {
+    std::string cmd = std::string(ASSERT_GUARD_PROBE) + " --gtest_filter=" + filter + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    return ::pclose(p);
+  };
+  std::string out;
+  EXPECT_NE(0, run("Probe.Undeclared", out));
+  EXPECT_NE(out.find("the test raised 1 engine assert(s), expected 0"), std::string::npos) << out;
+  EXPECT_NE(out.find("latest: probe assert"), std::string::npos) << out;
+  out.clear();
+  EXPECT_EQ(0, run("Probe.Declared", out)) << out;
+  out.clear();
+  EXPECT_NE(0, run("Probe.DeclaredButNotRaised", out));
+  EXPECT_NE(out.find("expected: 1: the probe forgets to raise it"), std::string::npos) << out;
 }
 
 TEST(ClockTest, SetAdvanceAndSystem) {

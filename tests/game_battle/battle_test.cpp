@@ -256,6 +256,7 @@ TEST_F(Battle, NpcStepFiresWhatIsReadyAndRestartsItsCoolDown) {
 }
 
 TEST_F(Battle, NpcNormalAttackItCannotPayFiresNothing) {
+  testsupport::expectAsserts(1, "a normal attack that cannot be paid for asserts");
   stage->m_nStageInfoID = kStageCostlyNpc;
   StartBattle();
   testsupport::LogCapture log;
@@ -467,6 +468,7 @@ TEST_F(Battle, PlayerAttacksFromEverySkull) {
 }
 
 TEST_F(Battle, NormalAttackThatIsNotReadyOrNotAffordableFiresNothing) {
+  testsupport::expectAsserts(1, "a normal attack that cannot be paid for asserts");
   StartBattle();
   CPlayer* p = player();
   TRefCountPtr<CSkill> normal = p->m_pNormalSkill;

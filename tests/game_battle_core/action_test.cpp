@@ -214,6 +214,9 @@ TEST_F(Actions, ReboundCreateParametersBeyondAnIntAreClamped) {
 }
 
 TEST_F(Actions, BuildFailuresAreLogged) {
+  testsupport::expectAsserts(6,
+                             "four failed builds assert in the row loader, and row 14's bad "
+                             "operation twice more in the action build");
   struct Case {
     int id;
     const char* message;

@@ -82,6 +82,8 @@ TEST_F(Buffers, UsesBufferExpiresAtTheUpdateAfterItsSecondMatchingExecution) {
 }
 
 TEST_F(Buffers, PassiveBufferAnswersConditionsAndExpiresOnlyThroughItsHolder) {
+  testsupport::expectAsserts(
+      1, "a passive buffer deactivated by its holder's count asserts in OnDeactive");
   Record();
   RecordingTarget t;
   ASSERT_TRUE(t.AddBuffer(13));
@@ -141,6 +143,9 @@ TEST_F(Buffers, RowsThatCannotBeBuiltAreNotAdded) {
 }
 
 TEST_F(Buffers, ABadActionLeavesItsSlotEmptyAndTheBufferValid) {
+  testsupport::expectAsserts(
+      2,
+      "action 105's bad operation type asserts in the action build, and again in the row loader");
   Record();
   RecordingTarget t;
   testsupport::LogCapture log;

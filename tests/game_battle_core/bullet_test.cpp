@@ -119,6 +119,9 @@ class TestBoard : public CJewelPanel {
 };
 
 TEST_F(Bullets, BoardBulletsAskForAJewelWithTheirMargins) {
+  testsupport::expectAsserts(5,
+                             "each bullet that finds no idle jewel within its margins asserts in "
+                             "its build (four cases and the falling board)");
   MakeLayer();
   auto* board = new TestBoard();
   gJewelPanelForBullet = TRefCountPtr<CJewelPanel>::Attach(board);
@@ -169,6 +172,7 @@ TEST_F(Bullets, SceneBulletsHitTheScreenAndRememberTheirOwner) {
 }
 
 TEST_F(Bullets, UnbuildableBulletsAreReportedAndNotAdded) {
+  testsupport::expectAsserts(3, "each unbuildable bullet asserts in its build");
   MakeLayer();
   struct Case {
     int id;
@@ -240,6 +244,7 @@ TEST_F(Bullets, EffectsWithLiveParticlesAreNotStopped) {
 }
 
 TEST_F(Bullets, EffectRowsWithoutAGraphFail) {
+  testsupport::expectAsserts(1, "an effect row whose graph is missing asserts in the effect build");
   testsupport::LogCapture log;
   EXPECT_TRUE(CEffectObject::CreateInstance(3, true).IsNull());
   EXPECT_TRUE(log.contains("EffectObject function:Build line:43"));
@@ -247,6 +252,7 @@ TEST_F(Bullets, EffectRowsWithoutAGraphFail) {
 }
 
 TEST_F(Bullets, SkillsReadTheirRowAndFireBothBullets) {
+  testsupport::expectAsserts(2, "skill 303's missing icon and skill 404's missing row each assert");
   MakeLayer();
   TRefCountPtr<CSkill> s = CSkill::CreateInstance(301);
   ASSERT_FALSE(s.IsNull());
@@ -287,6 +293,7 @@ TEST_F(Bullets, CoolDownEndsWithOneNotification) {
 }
 
 TEST_F(Bullets, SlotsGiveTheirMarkersOrigin) {
+  testsupport::expectAsserts(2, "a coin slot and a magic slot without a marker node each assert");
   CCoinSlot coin;
   CMagicSlot magic;
   engine::Vec2 pt;

@@ -49,6 +49,8 @@ TEST_F(SceneObjects, FirstObjectsOfAFreshProcessGetZeroOneTwo) {
 }
 
 TEST_F(SceneObjects, MisuseIsReportedAndHarmless) {
+  testsupport::expectAsserts(
+      2, "registering a registered object and unregistering an unregistered one each assert");
   CSceneObj a;
   uint32_t crid = a.m_dwCRID;
   {
@@ -67,6 +69,7 @@ TEST_F(SceneObjects, MisuseIsReportedAndHarmless) {
 }
 
 TEST_F(SceneObjects, TwoHundredObjectsAreReportedButKept) {
+  testsupport::expectAsserts(2, "the 200th and the 201st registered object each assert");
   std::vector<std::unique_ptr<CSceneObj>> objs;
   for (int i = 0; i < 199; ++i) objs.push_back(std::make_unique<CSceneObj>());
   testsupport::LogCapture log;
@@ -82,6 +85,7 @@ TEST_F(SceneObjects, TwoHundredObjectsAreReportedButKept) {
 }
 
 TEST_F(SceneObjects, RegistryDestroyedWithObjectsLeftReportsAndLeavesThemAlone) {
+  testsupport::expectAsserts(1, "destroying the registry with an object left asserts");
   auto obj = std::make_unique<CSceneObj>();
   testsupport::LogCapture log;
   globals.registry = nullptr;

@@ -183,6 +183,7 @@ TEST_F(Match, MagicBoxWithACoinSkullOrBoxIsAnOrdinarySwap) {
 }
 
 TEST_F(Match, AreaDestroyCoversItsCellsAndRefusesTheLeftAndBottomEdges) {
+  testsupport::expectAsserts(1, "an area destroy past the left and bottom edges asserts");
   const int mask[9] = {1, 1, 1, 1, 0, 1, 1, 1, 1};
   board->DestroyJewelInArea(1, 4, mask, 3, 3);
   ASSERT_EQ(8u, log.reports.size());

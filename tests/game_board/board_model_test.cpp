@@ -43,6 +43,9 @@ TEST_F(Board, BuildsFromTheScriptCentredWithEveryJewelOneBoardHeightAbove) {
 }
 
 TEST_F(Board, SizeLimitAndBrokenScripts) {
+  testsupport::expectAsserts(403,
+                             "each of the oversized board's jewels past the registry's 200th "
+                             "asserts (402), and its cell count once");
   {
     testsupport::LogCapture log;
     EXPECT_EQ(nullptr, Make(std::vector<std::string>(8, std::string(21, '.'))));
@@ -62,6 +65,9 @@ TEST_F(Board, SizeLimitAndBrokenScripts) {
 }
 
 TEST_F(Board, MissingScriptFunctionsGiveErrorCellsAndInvalidJewels) {
+  testsupport::expectAsserts(13,
+                             "without its script functions four cells get an invalid jewel type "
+                             "(asserted when read and when drawn) and five values are missing");
   testsupport::LogCapture log;
   std::string s = scratch.write("bare.lua",
                                 "gJewelCellSize = 40 gJewelXCount = 2 gJewelYCount = 2 "
@@ -97,6 +103,7 @@ TEST_F(Board, HolesHaveNoPictureAndNoJewel) {
 }
 
 TEST_F(Board, PointToCellTruncatesTowardZero) {
+  testsupport::expectAsserts(1, "a point past the board asserts");
   Make(k8x8);
   struct Case {
     engine::Vec2 p;

@@ -296,6 +296,7 @@ TEST_F(Motion, ARebuildTakesTheOldJewelsBufferEffectsOffTheBoard) {
 }
 
 TEST_F(Motion, AJewelDestroyedDuringASwapIsNotRevivedAndItsPartnerGoesBack) {
+  testsupport::expectAsserts(1, "the destroyed jewel's swap ends in an error state, which asserts");
   CJewel* a = J(3, 3);
   CJewel* b = J(4, 3);
   Tap(3, 3);

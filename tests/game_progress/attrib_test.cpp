@@ -125,6 +125,8 @@ TEST_F(Attrib, LearningReplacesLowerLevelsOfTheGroup) {
 }
 
 TEST_F(Attrib, EquippingAndUnequipping) {
+  testsupport::expectAsserts(
+      2, "equipping an invalid skill and unequipping one not equipped each assert");
   attrib_->AddCanUsedSkill(5);
   attrib_->AddCanUsedSkill(8);
   attrib_->AddCanUsedSkill(11);  // fourth: learned, not equipped

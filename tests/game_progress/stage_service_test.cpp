@@ -20,6 +20,8 @@ class StageServiceTest : public ProgressTest {
 };
 
 TEST_F(StageServiceTest, ChapterAndStageQueries) {
+  testsupport::expectAsserts(
+      2, "the missing chapter and the missing fourth row read rows out of range");
   CStageService& s = *stage_;
   EXPECT_EQ(3, s.getChapterCountByMode(0));
   EXPECT_EQ(1, s.getFirstChapterID());
@@ -42,6 +44,7 @@ TEST_F(StageServiceTest, ChapterAndStageQueries) {
 }
 
 TEST_F(StageServiceTest, NextStageAndLastStage) {
+  testsupport::expectAsserts(1, "chapter 9 does not exist: its row is out of range");
   CStageService& s = *stage_;
   struct Case {
     int chapter, stage, next;
@@ -61,6 +64,7 @@ TEST_F(StageServiceTest, NextStageAndLastStage) {
 }
 
 TEST_F(StageServiceTest, StageRowsAndDialogs) {
+  testsupport::expectAsserts(3, "the lookups of absent stages read rows out of range");
   CStageService& s = *stage_;
   EXPECT_EQ(200, s.getStageCoin(121));
   EXPECT_EQ(7, s.getStageSkillID(120));
@@ -166,6 +170,7 @@ int64_t SecondWhere(int64_t from, bool (*want)(long)) {
 }
 
 TEST_F(StageServiceTest, PrizeThresholdsAndFallback) {
+  testsupport::expectAsserts(1, "an absent drop box asserts");
   // Box 1: chances 2500 and 6000 then 0s: r 0-24 the first group, 25-59 the
   // second, 60-99 the fallback group (X mod 10) + 1. Box 2: 10000 always.
   // Box 3: all 0. Box 4: first group certain but its item -1. Box 5: a group

@@ -176,6 +176,7 @@ TEST(MilliSeconds, FollowsTheEngineClockAndWraps) {
 class CTestService : public engine::Ref, public CSingleton<CTestService> {};
 
 TEST(SharedBases, SingletonRegistersAndReportsMisuse) {
+  testsupport::expectAsserts(2, "the misused singleton asserts when made and when destroyed");
   EXPECT_EQ(nullptr, CSingleton<CTestService>::g_pSingleton);
   testsupport::LogCapture log;
   auto* first = new CTestService;

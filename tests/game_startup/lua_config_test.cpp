@@ -141,6 +141,7 @@ TEST_F(LuaTest, FailingCallWithTracebackHandler) {
 }
 
 TEST_F(LuaTest, ValueTypeReads) {
+  testsupport::expectAsserts(8, "each read of a value of the wrong Lua type asserts");
   struct Case {
     const char* code;
     int asInt;
@@ -183,6 +184,7 @@ class ScriptFile {
 };
 
 TEST_F(LuaTest, GlobalConfigReadsEveryValueInItsField) {
+  testsupport::expectAsserts(3, "two values of the wrong Lua type and a missing text each assert");
   ScriptFile f(R"(
     gPlayerHp = 12.9  gPlayerMp = "30"  gPlayerMaxMp = 100  gPlayerAttack = 7
     gPlayerCoin = 500  gPlayerDiamond = 9  gPlayerDefaultSkill = true  gChallengeTime = 90

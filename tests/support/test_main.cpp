@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,9 +10,6 @@
 
 namespace testsupport {
 namespace {
-
-// Report-only while the tests' own asserts are being sorted out.
-constexpr bool kStrict = false;
 
 struct Expected {
   uint64_t count = 0;
@@ -43,12 +39,6 @@ class AssertListener : public ::testing::EmptyTestEventListener {
     const uint64_t raised = engine::assertCount() - countAtStart();
     const Expected& e = expected();
     if (raised == e.count) return;
-    if (!kStrict) {
-      std::printf("[ ASSERTS  ] %llu raised, %llu expected; latest: %s\n",
-                  static_cast<unsigned long long>(raised), static_cast<unsigned long long>(e.count),
-                  engine::lastAssert().c_str());
-      return;
-    }
     std::string why;
     for (const std::string& r : e.reasons) why += "\n  expected: " + r;
     ADD_FAILURE() << "the test raised " << raised << " engine assert(s), expected " << e.count

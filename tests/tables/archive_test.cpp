@@ -98,6 +98,7 @@ TEST(Archive, ReadsThroughAFileThatDeliversSmallPieces) {
 }
 
 TEST(Archive, Int32AcrossRefillsAndAtTheEnd) {
+  testsupport::expectAsserts(2, "reading past the end of the data asserts");
   // 130 bytes: 32 values, then 2 stray bytes. Loads cross the 128-byte buffer.
   std::vector<uint8_t> data;
   for (uint32_t i = 0; i < 32; ++i)
@@ -163,6 +164,7 @@ TEST(Archive, EmptyStringIsOnlyItsLength) {
 }
 
 TEST(Archive, StringsCutShort) {
+  testsupport::expectAsserts(1, "a string cut short reads past the end of the data");
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -217,6 +219,8 @@ TEST(MemoryFile, ReadsThroughFileUtilsAndStopsAtTheEnd) {
 }
 
 TEST(MemoryFile, OpenFailures) {
+  testsupport::expectAsserts(
+      3, "an invalid open mode, a seek and a write on a memory file each assert");
   LogCapture log;
   CMemoryFile mf;
   EXPECT_FALSE(mf.Open("x.bin", 1));
@@ -230,6 +234,7 @@ TEST(MemoryFile, OpenFailures) {
 }
 
 TEST(CFileTest, UnknownModeOpensForReading) {
+  testsupport::expectAsserts(2, "each unknown open mode asserts");
   ScratchFile sf("cfile.bin");
   sf.Write("abc");
   LogCapture log;

@@ -91,6 +91,7 @@ const std::string kRows =
     "12\t8\t2.25\t\xE6\x96\x87\t4294967295\t9\tY\r\n";
 
 TEST(FSDTable, TextConversionStoresOnlyNonDefaults) {
+  testsupport::expectAsserts(1, "converting a string field to float asserts");
   TextFixture fx("conv.txt", kRows);
   CTestTable t;
   ASSERT_TRUE(LoadText(t, fx.file.path()));
@@ -147,6 +148,7 @@ TEST(FSDTable, TextConversionStoresOnlyNonDefaults) {
 }
 
 TEST(FSDTable, LookupsByIdAndValue) {
+  testsupport::expectAsserts(4, "each string lookup on a field that is not a string asserts");
   TextFixture fx("lookup.txt",
                  kRows +
                      "10\t99\t\t\t\t\t\r\n"  // same ID again: replaces row 0 in the index
@@ -199,6 +201,8 @@ TEST(FSDTable, FarApartIdsStayCheap) {
 }
 
 TEST(FSDTable, ColumnCountMismatchKeepsRowsButFails) {
+  testsupport::expectAsserts(
+      2, "a row with the wrong column count asserts, and so does the failed text read");
   ScratchFile f("wide.txt");
   f.Write(std::string(kHeader) + "1\t2\t3\t4\t5\t6\t7\t8\r\n");
   CTestTable t;
@@ -218,6 +222,9 @@ TEST(FSDTable, ColumnCountMismatchKeepsRowsButFails) {
 }
 
 TEST(FSDTable, SchemaMistakesAreReported) {
+  testsupport::expectAsserts(6,
+                             "two late field adds, a field count below 1, a bad index, a used slot "
+                             "and a read without a schema each assert");
   LogCapture log;
   CTestTable t;
   EXPECT_FALSE(t.AddField<int>(7, 0)) << "index past the field count";
@@ -248,6 +255,7 @@ bool LoadBytes(CFSDExcelTable& t, const std::string& bytes, const char* name = "
 }
 
 TEST(FSDBinary, RoundTripKeepsEveryFieldAndTheIndex) {
+  testsupport::expectAsserts(1, "loading a table twice asserts");
   TextFixture fx("rt.txt", kRows + "70000\t1\t\t\t\t\t\r\n");
   CTestTable src;
   src.m_bKeepIdxTabList = true;
@@ -401,6 +409,7 @@ TEST(FSDBinary, NoIndexTablesMeansNoLookups) {
 }
 
 TEST(FSDBinary, StringPoolsAcrossTwoLoads) {
+  testsupport::expectAsserts(2, "the second load's duplicate ID asserts");
   TextFixture fx("pool.txt", kRows);
   CTestTable src;
   src.m_bKeepIdxTabList = true;
@@ -451,6 +460,7 @@ std::string GoodFile() {
 }
 
 TEST(FSDBinary, EveryCutShortFileKeepsItsCompleteRows) {
+  testsupport::expectAsserts(80, "each cut-short copy reads past the end of its data");
   std::string good = GoodFile();
   CTestTable full;
   ASSERT_TRUE(LoadBytes(full, good));
@@ -481,6 +491,9 @@ TEST(FSDBinary, EveryCutShortFileKeepsItsCompleteRows) {
 }
 
 TEST(FSDBinary, DamagedFilesAreReportedAndSafe) {
+  testsupport::expectAsserts(5,
+                             "of the damaged files that do not load, two read past their end, two "
+                             "fail the read and one stores a field count below 1");
   Bytes rowsHuge;
   rowsHuge.u32(0x7FFFFFFF);
   Bytes negSize;
@@ -566,6 +579,7 @@ TEST(FSDBinary, DamagedStringSection) {
 }
 
 TEST(FSDBinary, StartUpLoaders) {
+  testsupport::expectAsserts(2, "the empty binary file reads past its end and fails the read");
   std::string good = GoodFile();
   ScratchFile bin("startup.bin");
   bin.Write(good);

@@ -122,6 +122,8 @@ class GameTableLookups : public ::testing::Test {
 };
 
 TEST_F(GameTableLookups, TextTableAndItemPattern) {
+  testsupport::expectAsserts(
+      3, "a missing text asserts, and two lookups of absent rows read rows out of range");
   LogCapture log;
   EXPECT_STREQ("Borrel", GetString(20));
   EXPECT_STREQ("null", GetString(21));
@@ -139,6 +141,7 @@ TEST_F(GameTableLookups, TextTableAndItemPattern) {
 }
 
 TEST_F(GameTableLookups, EquipmentAndSkillPattern) {
+  testsupport::expectAsserts(1, "the lookup of absent skill 99's sound reads a row out of range");
   LogCapture log;
   EXPECT_STREQ("Blade", GetEquipName(1));
   EXPECT_STREQ("A blade.", GetEquipInstruction(1));

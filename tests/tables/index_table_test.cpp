@@ -76,6 +76,7 @@ TEST(IndexTable, ClipLeftAndCopy) {
 }
 
 TEST(IndexTable, MergeReportsDuplicatesAndKeepsTheLowerTablesRow) {
+  testsupport::expectAsserts(2, "the duplicate ID asserts once per merge");
   gstrCurrentFile = "Skills.bin";
   std::unique_ptr<CETIndexTable> low(MakeTable({1, 2, 3}, 0));
   std::unique_ptr<CETIndexTable> high(MakeTable({3, 4}, 10));
@@ -136,6 +137,7 @@ TEST(IndexTable, OptimizeSplitsOnlyPastTheGap) {
 }
 
 TEST(IndexTable, OptimizeDuplicateAcrossTablesFirstInBaseOrderWins) {
+  testsupport::expectAsserts(2, "the duplicate ID across tables asserts");
   gstrCurrentFile = "dup.bin";
   ETIndexTableList list;
   list.push_back(MakeTable({4, 5, 6}, 10));  // base 4

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "assert_guard.h"
 #include "log_capture.h"
 #include "temp_dir.h"
 
