@@ -5,14 +5,10 @@
 
 // Screens' headers, as each screen is built.
 #include "ChapterScene.h"
-#include "ExitGameScene.h"
-#include "GameDialog.h"
-#include "GameMessageBox.h"
 #include "ModeScene.h"
-#include "SignIn.h"
 #include "StageScene.h"
-#include "SystemSet.h"
-#include "TempScene.h"
+#include "GameScene.h"
+#include "StoryScene.h"
 
 namespace {
 
@@ -28,11 +24,11 @@ const SScreenEntry kScreens[] = {
     {EScreen::Chapter, "CChapterScene", &CChapterScene::scene},
     {EScreen::Stage, "CStageScene", &CStageScene::scene},
     {EScreen::ItemSelect, "CItemSelectScene", nullptr},
-    {EScreen::SystemSet, "CSystemSet", &CSystemSet::scene},
+    {EScreen::SystemSet, "CSystemSet", nullptr},
     {EScreen::RoleInfo, "CRoleInfoScene", nullptr},
-    {EScreen::SignIn, "MainSceneSignLayer", &MainSceneSignLayer::scene},
-    {EScreen::ExitGame, "CExitGameScene", &CExitGameScene::scene},
-    {EScreen::EndlessPause, "CTempScene", &CTempScene::scene},
+    {EScreen::SignIn, "MainSceneSignLayer", nullptr},
+    {EScreen::ExitGame, "CExitGameScene", nullptr},
+    {EScreen::EndlessPause, "CTempScene", nullptr},
     {EScreen::GameAccounts, "CGameAccounts", nullptr},
     {EScreen::ChallengeAccount, "CChallengeAccount", nullptr},
     {EScreen::RandomItem, "CRandomItemScene", nullptr},
@@ -40,7 +36,7 @@ const SScreenEntry kScreens[] = {
 
 // The battle scene of each game mode, by ENUM_ITEM_MODE_TYPE.
 engine::Scene* (*const kBattleScenes[])() = {
-    nullptr,  // ITEM_MODE_STORY: CStoryScene
+    &CStoryScene::scene,  // ITEM_MODE_STORY
     nullptr,  // ITEM_MODE_ENDLESS: CEndlessScene
     nullptr,  // ITEM_MODE_CHALLENGE: CChallengeScene
     nullptr,  // ITEM_MODE_PVP: CPVPScene
@@ -132,13 +128,9 @@ const std::vector<const SGraphContract*>& AllGraphContracts() {
         &CStageScene::GraphContract(),
         &CStageScene::TileContract(),
         &CDifficuty::GraphContract(),
-        &CGameDialog::Contract(),
-        &MainSceneSignLayer::Contract(),
-        &CSystemSet::Contract(),
-        &CGameMessageBox::Contract(),
-        &CTempScene::Contract(),
+        &CGameScene::Contract(),
+        &CGameScene::PausePanelContract(),
     };
-    for (const SGraphContract* c : CGameGuide::Contracts()) all.push_back(c);
     return all;
   }();
   return contracts;

@@ -22,6 +22,15 @@ bool CStoryScene::initBattle() {
   CBattle* battle = CSingleton<CBattle>::g_pSingleton;
   CStageService* stage = CSingleton<CStageService>::g_pSingleton;
   if (!battle || !stage) return false;
+  if (stage->m_nStageInfoID < 0) {
+    // Without a chosen stage the battle would have no monster and its win
+    // would store progress for no stage: play the story's first stage.
+    ENGINE_LOGW("story battle: no stage chosen; playing the first stage");
+    stage->m_nChapterID = stage->getFirstChapterID();
+    stage->m_nStageID = stage->getFirstStageID(stage->m_nChapterID);
+    stage->m_nDifficulty = 1;
+    stage->m_nStageInfoID = stage->m_nStageID;
+  }
   battle->init(ITEM_MODE_STORY, stage->m_nChapterID);
   battle->gameReady();
   if (!battle->m_pPlayer || !battle->m_pPlayer->Build(g_playerAttribute, ITEM_MODE_STORY)) {
