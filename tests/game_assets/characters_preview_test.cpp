@@ -197,6 +197,10 @@ TEST_F(CharactersPreview, ContactSheet) {
     // by 15, the body centred over it.
     EXPECT_NEAR(c.box.minY(), c.foot.y + kBattleRaise, 14);
     EXPECT_NEAR((c.box.minX() + c.box.maxX()) / 2, c.foot.x, 45);
+    // Within 96 points of the foot point each way: the battle's holders stand
+    // about that far from the skill buttons and the screen's edge.
+    EXPECT_GT(c.box.minX(), c.foot.x - 96);
+    EXPECT_LT(c.box.maxX(), c.foot.x + 96);
     c.mask.assign(kMaskW * kMaskH, false);
     int n = 0;
     for (int y = 0; y < kMaskH; ++y)

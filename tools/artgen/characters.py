@@ -69,7 +69,7 @@ CHARACTERS = [
     {"file": "scene/NpcGoblin.ccbi", "sheet": "scene/NpcGoblin.plist", "frame": "NPC_Goblin.png",
      "hitFrame": "NPC_Goblin_Hit.png", "facing": -1,
      "note": "goblin: shifty breathing, a small hop of impatience",
-     "period": 1.4, "bob": 3, "breathe": [1.01, 1.03], "sway": 1.5},
+     "period": 1.4, "bob": 3, "breathe": [1.01, 1.03], "sway": 1.0},
     {"file": "scene/NpcTreant.ccbi", "sheet": "scene/NpcTreant.plist", "frame": "NPC_Treant.png",
      "hitFrame": "NPC_Treant_Hit.png", "facing": -1,
      "note": "treant: sways slowly like a tree in the wind",
