@@ -5,10 +5,16 @@
 
 // Screens' headers, as each screen is built.
 #include "ChapterScene.h"
+#include "ExitGameScene.h"
+#include "GameDialog.h"
+#include "GameMessageBox.h"
 #include "ModeScene.h"
+#include "SignIn.h"
 #include "StageScene.h"
 #include "GameScene.h"
 #include "StoryScene.h"
+#include "SystemSet.h"
+#include "TempScene.h"
 
 namespace {
 
@@ -24,11 +30,11 @@ const SScreenEntry kScreens[] = {
     {EScreen::Chapter, "CChapterScene", &CChapterScene::scene},
     {EScreen::Stage, "CStageScene", &CStageScene::scene},
     {EScreen::ItemSelect, "CItemSelectScene", nullptr},
-    {EScreen::SystemSet, "CSystemSet", nullptr},
+    {EScreen::SystemSet, "CSystemSet", &CSystemSet::scene},
     {EScreen::RoleInfo, "CRoleInfoScene", nullptr},
-    {EScreen::SignIn, "MainSceneSignLayer", nullptr},
-    {EScreen::ExitGame, "CExitGameScene", nullptr},
-    {EScreen::EndlessPause, "CTempScene", nullptr},
+    {EScreen::SignIn, "MainSceneSignLayer", &MainSceneSignLayer::scene},
+    {EScreen::ExitGame, "CExitGameScene", &CExitGameScene::scene},
+    {EScreen::EndlessPause, "CTempScene", &CTempScene::scene},
     {EScreen::GameAccounts, "CGameAccounts", nullptr},
     {EScreen::ChallengeAccount, "CChallengeAccount", nullptr},
     {EScreen::RandomItem, "CRandomItemScene", nullptr},
@@ -128,9 +134,15 @@ const std::vector<const SGraphContract*>& AllGraphContracts() {
         &CStageScene::GraphContract(),
         &CStageScene::TileContract(),
         &CDifficuty::GraphContract(),
+        &CGameDialog::Contract(),
+        &MainSceneSignLayer::Contract(),
+        &CSystemSet::Contract(),
+        &CGameMessageBox::Contract(),
+        &CTempScene::Contract(),
         &CGameScene::Contract(),
         &CGameScene::PausePanelContract(),
     };
+    for (const SGraphContract* c : CGameGuide::Contracts()) all.push_back(c);
     return all;
   }();
   return contracts;
