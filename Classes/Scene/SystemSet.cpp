@@ -1,5 +1,6 @@
 #include "SystemSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -24,6 +25,7 @@ constexpr const char* kMusicKey = "music";
 constexpr const char* kSoundKey = "sound";
 constexpr const char* kCreditsFont = "Minijiankatong.ttf";
 constexpr float kCreditsFontSize = 25;
+constexpr float kCreditsMinFontSize = 22;
 constexpr float kCreditsWidth = 340;
 constexpr float kCreditsViewHeight = 270;
 constexpr float kSliderX = 375;
@@ -146,9 +148,15 @@ void CSystemSet::initScrollView() {
   // From the last line up, so the first sits at the top.
   int k = 0;
   for (auto it = lines.rbegin(); it != lines.rend(); ++it, ++k) {
-    engine::Label* line = engine::Label::create(
-        *it, kCreditsFont, kCreditsFontSize, engine::Size(kCreditsWidth, kCreditLineHeight),
-        engine::TextAlignH::Center, engine::TextAlignV::Center);
+    // A line too long for the list is set smaller rather than wrapped onto
+    // its neighbour (down to the smallest size the game draws).
+    engine::Label* line = engine::Label::create(*it, kCreditsFont, kCreditsFontSize);
+    const float width = line->getContentSize().width;
+    if (width > kCreditsWidth)
+      line->setFontSize(std::max(kCreditsMinFontSize, kCreditsFontSize * kCreditsWidth / width));
+    line->setDimensions(engine::Size(kCreditsWidth, kCreditLineHeight));
+    line->setHorizontalAlignment(engine::TextAlignH::Center);
+    line->setVerticalAlignment(engine::TextAlignV::Center);
     line->setAnchorPoint(engine::Vec2(0, 0));
     line->setPosition(engine::Vec2(0, kCreditLineHeight * k));
     m_pCredits->addChild(line);

@@ -276,6 +276,8 @@ TEST_F(SmallScreensTest, CreditsListTheProducersFromTheTop) {
     std::vector<float> tops;
     for (engine::Node* n : credits->getContainer()->getChildren())
       if (auto* l = dynamic_cast<engine::Label*>(n)) {
+        EXPECT_EQ(1u, l->lines().size()) << l->getString() << " wraps onto its neighbour";
+        EXPECT_GE(l->getFontSize(), 22.0f);
         shown.insert(shown.begin(), l->getString());
         tops.insert(tops.begin(), l->getPosition().y);
       }

@@ -88,8 +88,9 @@ def settings():
         label("Borrels", (320, 794), "title", "goldLight", name="logo title"),
         icon_control("Back", (60, 900), tag=1000),
         label(txt(713), (320, 600), "heading", "gold", name="volume heading"),
-        label(txt(710), (140, 510), "body", anchor=[1, 0.5], name="music"),
-        label(txt(711), (140, 390), "body", anchor=[1, 0.5], name="sound"),
+        # Each slider's name above its track's left end.
+        label(txt(710), (245, 550), "body", anchor=[0, 0.5], name="music"),
+        label(txt(711), (245, 430), "body", anchor=[0, 0.5], name="sound"),
         label("0", (566, 510), "body", "gold", tag=3001, name="music value"),
         label("0", (566, 390), "body", "gold", tag=3002, name="sound value"),
         label(txt(712), (320, 336), "heading", "gold", name="credits heading"),
@@ -128,8 +129,8 @@ def message_box():
         page(104, txt(748), page_text(txt(749)), [badge("Coin", (0, 150), scale=1.4)]),
     ]
     buttons = menu([
-        button(txt(740), (190, 300), tag=1001, style="green", scale=0.85),
-        button(txt(741), (450, 300), tag=1002, style="red", scale=0.85),
+        button(txt(740), (200, 300), tag=1001, style="green", scale=0.75),
+        button(txt(741), (440, 300), tag=1002, style="red", scale=0.75),
     ], tag=1000, name="buttons")
     return graph(layer([dim(120)] + pages + [buttons], name="message box"), sheets=[UI_SHEET],
                  note="The message box: five pages (the code shows one) and the two answers. "
