@@ -22,7 +22,8 @@ using nlohmann::json;
 float num(const json& d, const char* key, float def) {
   return d.contains(key) ? d[key].get<float>() : def;
 }
-V2 pairAt(const json& v) { return {v[0].get<float>(), v[1].get<float>()}; }
+// .at() throws on a short array, which main() reports; [] on a const json would not.
+V2 pairAt(const json& v) { return {v.at(0).get<float>(), v.at(1).get<float>()}; }
 V2 pairOr(const json& d, const char* key, V2 def) { return d.contains(key) ? pairAt(d[key]) : def; }
 Rgb hexOr(const json& d, const char* key, Rgb def) {
   return d.contains(key) ? parseHex(d[key].get<std::string>()) : def;
@@ -144,7 +145,8 @@ bool parseShape(const json& j, Shape& s, std::string& error) {
   auto points = [&](bool closed) {
     std::vector<V2> v;
     for (const auto& p : j["points"]) v.push_back(pairAt(p));
-    return chaikin(v, closed, j.value("smooth", 0));
+    return chaikin(v, closed,
+                   std::min(5, std::max(0, j.value("smooth", 0))));  // doubles each round
   };
   if (kind == "circle") {
     s.kind = Shape::kCircle;
@@ -280,7 +282,7 @@ bool parseFigure(const json& d, int w, int h, Figure& fig, std::string& error) {
   fig.scale = std::max(0.05f, num(d, "scale", 1));
   if (d.contains("light")) {
     const auto& l = d["light"];
-    fig.light = {l[0].get<float>(), l[1].get<float>(), l[2].get<float>()};
+    fig.light = {l.at(0).get<float>(), l.at(1).get<float>(), l.at(2).get<float>()};
   }
   fig.light = norm3(fig.light);
   (void)h;
@@ -497,7 +499,11 @@ bool renderFigures(json& art, const Style& style, std::map<std::string, Picture>
     };
     if (!resolveExtends(pictures, it.key(), d, 0, error)) return fail();
     if (d.value("kind", std::string()) != "figure") continue;
-    int w = d["size"][0].get<int>(), h = d["size"][1].get<int>();
+    if (!d.contains("size")) {
+      error = "a figure needs a 'size'";
+      return fail();
+    }
+    int w = d["size"].at(0).get<int>(), h = d["size"].at(1).get<int>();
     if (w <= 0 || h <= 0 || w > 1024 || h > 1024) {
       error = "size must be 1..1024 pixels each way";
       return fail();
@@ -505,8 +511,8 @@ bool renderFigures(json& art, const Style& style, std::map<std::string, Picture>
     auto sh = std::make_shared<FigureShader>();
     sh->w = w, sh->h = h;
     if (!parseFigure(d, w, h, sh->fig, error)) return fail();
-    out[it.key()] = render(w, h, d.value("supersample", style.supersample),
-                           [sh](V2 p, float unit) { return (*sh)(p, unit); });
+    int ss = std::min(8, std::max(1, d.value("supersample", style.supersample)));
+    out[it.key()] = render(w, h, ss, [sh](V2 p, float unit) { return (*sh)(p, unit); });
     done.push_back(it.key());
   }
   // The generic kinds render the rest.
