@@ -114,10 +114,10 @@ TEST_F(SmallScreensPictures, APurchaseToConfirm) {
   box->setTxtInfo(MESSAGE_BOX_CONFIRM_PURCHASE, "250");
   frames(2);
   snap("confirm");
-  EXPECT_GT(countNear(Around(190, 300, 200, 60), kGreen, 60), 3000) << "OK";
-  EXPECT_GT(countNear(Around(450, 300, 200, 60), kRed, 60), 3000) << "Cancel";
-  EXPECT_GT(variety(Around(360, 500, 100, 50), 2), 4) << "the price";
-  EXPECT_GT(variety(Around(320, 600, 300, 30), 2), 4) << "the question";
+  EXPECT_GT(countNear(Around(320, 420, 240, 60), kGreen, 60), 4000) << "OK";
+  EXPECT_GT(countNear(Around(320, 300, 240, 60), kRed, 60), 4000) << "Cancel";
+  EXPECT_GT(variety(Around(360, 578, 100, 50), 2), 4) << "the price";
+  EXPECT_GT(variety(Around(320, 650, 300, 30), 2), 4) << "the question";
   EXPECT_GT(countNear(Around(320, 738, 300, 40), kRed, 70), 2000) << "the title ribbon";
 }
 

@@ -113,24 +113,25 @@ def page(tag, title, body, extra=()):
     ] + list(extra) + [body])
 
 
-def page_text(text):
-    return label(text, (0, 40), "body", tag=1003, name="text", dimensions=[420, 200])
+def page_text(text, y=110, height=180):
+    return label(text, (0, y), "body", tag=1003, name="text", dimensions=[420, height])
 
 
 def message_box():
+    # Page coordinates: the panel's centre is (0, 0); the answers stack below the text.
     pages = [
         page(100, txt(742), page_text("")),
-        page(101, txt(743), page_text(txt(744)), [badge("Diamond", (0, 150), scale=1.4)]),
+        page(101, txt(743), page_text(txt(744), 80, 120), [badge("Diamond", (0, 180), scale=1.4)]),
         page(102, txt(742), page_text(txt(745))),
         page(103, txt(746),
-             number("0", (20, 20), "title", "gold", tag=1003, name="price", anchor=[0, 0.5]),
-             [label(txt(747), (0, 120), "body", name="question"),
-              badge("Diamond", (-30, 22), scale=1.2)]),
-        page(104, txt(748), page_text(txt(749)), [badge("Coin", (0, 150), scale=1.4)]),
+             number("0", (20, 98), "title", "gold", tag=1003, name="price", anchor=[0, 0.5]),
+             [label(txt(747), (0, 170), "body", name="question"),
+              badge("Diamond", (-30, 100), scale=1.2)]),
+        page(104, txt(748), page_text(txt(749), 80, 120), [badge("Coin", (0, 180), scale=1.4)]),
     ]
     buttons = menu([
-        button(txt(740), (200, 300), tag=1001, style="green", scale=0.75),
-        button(txt(741), (440, 300), tag=1002, style="red", scale=0.75),
+        button(txt(740), (320, 420), tag=1001, style="green"),
+        button(txt(741), (320, 300), tag=1002, style="red"),
     ], tag=1000, name="buttons")
     return graph(layer([dim(120)] + pages + [buttons], name="message box"), sheets=[UI_SHEET],
                  note="The message box: five pages (the code shows one) and the two answers. "
