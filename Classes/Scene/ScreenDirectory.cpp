@@ -8,10 +8,11 @@
 #include "ExitGameScene.h"
 #include "GameDialog.h"
 #include "GameMessageBox.h"
+#include "GameScene.h"
+#include "ItemSelectScene.h"
 #include "ModeScene.h"
 #include "SignIn.h"
 #include "StageScene.h"
-#include "GameScene.h"
 #include "StoryScene.h"
 #include "SystemSet.h"
 #include "TempScene.h"
@@ -29,7 +30,7 @@ const SScreenEntry kScreens[] = {
     {EScreen::Mode, "CModeScene", &CModeScene::scene},
     {EScreen::Chapter, "CChapterScene", &CChapterScene::scene},
     {EScreen::Stage, "CStageScene", &CStageScene::scene},
-    {EScreen::ItemSelect, "CItemSelectScene", nullptr},
+    {EScreen::ItemSelect, "CItemSelectScene", &CItemSelectScene::scene},
     {EScreen::SystemSet, "CSystemSet", &CSystemSet::scene},
     {EScreen::RoleInfo, "CRoleInfoScene", nullptr},
     {EScreen::SignIn, "MainSceneSignLayer", &MainSceneSignLayer::scene},
@@ -43,9 +44,9 @@ const SScreenEntry kScreens[] = {
 // The battle scene of each game mode, by ENUM_ITEM_MODE_TYPE.
 engine::Scene* (*const kBattleScenes[])() = {
     &CStoryScene::scene,  // ITEM_MODE_STORY
-    nullptr,  // ITEM_MODE_ENDLESS: CEndlessScene
-    nullptr,  // ITEM_MODE_CHALLENGE: CChallengeScene
-    nullptr,  // ITEM_MODE_PVP: CPVPScene
+    nullptr,              // ITEM_MODE_ENDLESS: CEndlessScene
+    nullptr,              // ITEM_MODE_CHALLENGE: CChallengeScene
+    nullptr,              // ITEM_MODE_PVP: CPVPScene
 };
 
 const SScreenEntry* Entry(EScreen screen) {
@@ -134,6 +135,7 @@ const std::vector<const SGraphContract*>& AllGraphContracts() {
         &CStageScene::GraphContract(),
         &CStageScene::TileContract(),
         &CDifficuty::GraphContract(),
+        &CItemSelectScene::GraphContract(),
         &CGameDialog::Contract(),
         &MainSceneSignLayer::Contract(),
         &CSystemSet::Contract(),

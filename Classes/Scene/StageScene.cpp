@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "GameTables.h"
 #include "PlayerAttrib.h"
 #include "PlayerEntity.h"
 #include "ScreenDirectory.h"
@@ -110,7 +111,10 @@ bool CStageScene::init() {
   CStageService* stages = Stages();
   CPlayerEntity* record = Record();
   const int chapter = stages ? stages->m_nChapterID : -1;
-  const int n = stages ? std::max(0, stages->getStageCount(chapter)) : 0;
+  // No chapter chosen (nothing leads here without one): an empty grid.
+  const bool known =
+      chapter >= 1 && chapter <= static_cast<int>(GetChapterListTable()->GetItemCount());
+  const int n = known ? std::max(0, stages->getStageCount(chapter)) : 0;
   const int open = record ? record->getStageCount(chapter, 1) : 0;
   const int rows = (n + 2) / 3;
   const int extra = std::max(rows - 4, 0);

@@ -139,7 +139,7 @@ def item_screen():
                children=[label("Stage", (180, 44), "body", tag=1002, name="stage name")]),
         menu([icon_button("Help", (580, TOP_Y), tag=4001)], name="help menu"),
         coins(1001, (320, 800)),
-        image("scene/UI_Panel_Large.png", (320, 440), name="panel", scaleY=0.64),
+        image("scene/UI_Panel_Large.png", (320, 440), name="panel", scale=[1, 0.64]),
         # The endless mode writes its note here in black, so the strip is light.
         sprite("ITEM_Note.png", (323, 673), name="note strip"),
         label("Choose items for this battle", (323, 673), "small", "textDark", tag=1013,
