@@ -1,5 +1,10 @@
 // Frame cost of the engine's core: the action manager and scheduler with many
 // nodes, and a notification delivered to several observers.
+//
+// Goal: the core's share of a frame stays small beside the 16.7 ms of a
+// 60 fps frame with far more nodes than a screen holds (a battle has a few
+// hundred), and a notification (the battle posts dozens per erase) costs
+// well under a microsecond.
 #include <benchmark/benchmark.h>
 
 #include "engine/action.h"
@@ -19,8 +24,8 @@ struct Ticker : Node {
 
 }  // namespace
 
-// One frame with 1,000 running nodes, each with a repeating eased action, a
-// per-frame update and an interval timer.
+// One frame through the director with 1,000 running nodes, each with a
+// repeating eased action, a per-frame update and an interval timer; no drawing.
 static void BM_FrameWith1000Nodes(benchmark::State& state) {
   Director& d = Director::instance();
   d.reset();
@@ -32,9 +37,11 @@ static void BM_FrameWith1000Nodes(benchmark::State& state) {
     scene->addChild(n);
     n->release();
     n->runAction(RepeatForever::create(
-        Sequence::create({EaseSineInOut::create(MoveBy::create(0.5f, Vec2(10, 0))), MoveBy::create(0.5f, Vec2(-10, 0))})));
+        Sequence::create({EaseSineInOut::create(MoveBy::create(0.5f, Vec2(10, 0))),
+                          MoveBy::create(0.5f, Vec2(-10, 0))})));
     n->scheduleUpdate();
-    n->schedule("t", [](float) {}, 0.1f);
+    n->schedule(
+        "t", [](float) {}, 0.1f);
   }
   d.mainLoop(0);
   for (auto _ : state) d.mainLoop(1.0f / 60);
@@ -43,6 +50,7 @@ static void BM_FrameWith1000Nodes(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWith1000Nodes);
 
+// One post reaching ten observers of its name (an eleventh observes another).
 static void BM_NotificationTenObservers(benchmark::State& state) {
   NotificationCenter& nc = NotificationCenter::instance();
   nc.purge();

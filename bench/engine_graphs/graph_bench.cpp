@@ -1,9 +1,15 @@
 // Loading a node graph of 200 nodes with two timelines (sprites from a sheet,
 // labels, colour layers, plain nodes; every fourth node animated), and running
 // those timelines frame by frame.
+//
+// Goal: a screen's graph (the largest shipped ones hold fewer nodes) loads in
+// well under a 16.7 ms frame, so a screen change shows no stall, and its
+// timelines cost a small part of a frame. The load loops time the reading
+// only (manual time): the graph is freed after the clock stops.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,10 +19,9 @@
 #include "engine/file_utils.h"
 #include "engine/log.h"
 #include "engine/node_graph.h"
+#include "engine/png_writer.h"
 #include "engine/ref.h"
 #include "engine/sprite_frame_cache.h"
-
-#include "engine/png_writer.h"
 
 namespace {
 
@@ -124,7 +129,10 @@ void BM_LoadGraph200FromString(benchmark::State& state) {
   const std::string& json = setup().json;
   size_t nodes = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     engine::NodeGraphResult r = engine::NodeGraphReader().readFromString(json, "bench.ccbi");
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (!r) state.SkipWithError("graph did not load");
     nodes = countNodes(r.root.get());
     benchmark::DoNotOptimize(r.root.get());
@@ -134,19 +142,22 @@ void BM_LoadGraph200FromString(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(nodes);
   state.counters["bytes"] = static_cast<double>(json.size());
 }
-BENCHMARK(BM_LoadGraph200FromString)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadGraph200FromString)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_LoadGraph200FromFile(benchmark::State& state) {
   setup();
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     engine::NodeGraphResult r = engine::NodeGraphReader::load("bench.ccbi");
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (!r) state.SkipWithError("graph did not load");
     benchmark::DoNotOptimize(r.root.get());
     r = engine::NodeGraphResult();
     engine::AutoreleasePool::current().clear();
   }
 }
-BENCHMARK(BM_LoadGraph200FromFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadGraph200FromFile)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // One frame of both timelines (50 animated nodes, two properties each).
 void BM_TimelineFrame200(benchmark::State& state) {

@@ -1,6 +1,10 @@
 // Cost of a durable settings write, of a batch of ten and of a read. The store
 // lives in a scratch folder under $TMPDIR (default /tmp), so the figures
 // include that disk's fsync.
+//
+// Goal: saving after a battle or a purchase (a few keys, each durable) never
+// costs a visible frame, and a batch of keys costs about one write, not ten;
+// a read is cheap enough for any screen to ask on entry.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

@@ -1,9 +1,21 @@
-// The whole launch, headless: constructing the application object, the launch
-// sequence (tables, Lua configuration, services) and the frames until the
-// first scene runs on its own, then the teardown.
+// The launch, headless, two ways. In process: constructing the application
+// object, the launch sequence (tables, Lua configuration, services) and the
+// frames until the first scene runs on its own, then the teardown; a later
+// launch (settings already written) and a first one. As a whole process: the
+// desktop host run for one headless frame, from spawn to exit, with its
+// settings in a scratch folder.
+//
+// Goal: a one-frame headless run of the game under 50 ms as a whole process.
+// The loops time themselves (manual time): emptying the tables and the
+// settings between launches stays outside the figures.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +36,11 @@ fs::path ScratchDir() {
   fs::path dir = fs::temp_directory_path() / ("borrels_startup_bench" + std::to_string(getpid()));
   fs::create_directories(dir);
   return dir;
+}
+
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The tables are process-wide and load once per process; emptying them
@@ -58,33 +75,67 @@ void BM_LaunchToFirstScene(benchmark::State& state) {
   LaunchOnce();  // the first-launch keys, so every timed run is a later launch
   int frames = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     EmptyTables();
-    state.ResumeTiming();
+    const Clock::time_point start = Clock::now();
     frames = LaunchOnce();
+    state.SetIterationTime(Since(start));
   }
   state.counters["frames"] = frames;
   engine::SettingsStore::resetForTesting();
   fs::remove_all(dir);
 }
-BENCHMARK(BM_LaunchToFirstScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchToFirstScene)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_FirstLaunchToFirstScene(benchmark::State& state) {
   fs::path dir = ScratchDir();
   engine::AudioEngine::setInstance(std::make_unique<engine::SilentAudioEngine>());
   for (auto _ : state) {
-    state.PauseTiming();
     engine::SettingsStore::resetForTesting();
     fs::remove_all(dir);
     fs::create_directories(dir);
     engine::SettingsStore::resetForTesting((dir / "settings.sqlite").string());
     EmptyTables();
-    state.ResumeTiming();
+    const Clock::time_point start = Clock::now();
     LaunchOnce();
+    state.SetIterationTime(Since(start));
   }
   engine::SettingsStore::resetForTesting();
   fs::remove_all(dir);
 }
-BENCHMARK(BM_FirstLaunchToFirstScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLaunchToFirstScene)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+#ifdef BORRELS_DESKTOP_BINARY
+// The desktop host as a person starts it: `borrels --headless --frames 1`,
+// its output discarded; a later launch after the first run below.
+void BM_ProcessHeadlessOneFrame(benchmark::State& state) {
+  fs::path dir = ScratchDir();
+  const std::string out = (dir / "pictures").string();
+  setenv("BORRELS_SAVE_DIR", dir.c_str(), 1);
+  const char* argv[] = {
+      BORRELS_DESKTOP_BINARY, "--headless", "--frames", "1", "--out", out.c_str(), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  auto run = [&]() {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &quiet, nullptr, const_cast<char**>(argv), environ) != 0)
+      return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+  };
+  if (!run()) state.SkipWithError("the host did not run");
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    const bool ran = run();
+    state.SetIterationTime(Since(start));
+    if (!ran) state.SkipWithError("the host did not run");
+  }
+  posix_spawn_file_actions_destroy(&quiet);
+  unsetenv("BORRELS_SAVE_DIR");
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_ProcessHeadlessOneFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+#endif
 
 }  // namespace
