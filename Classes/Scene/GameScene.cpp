@@ -308,6 +308,19 @@ bool CGameScene::init() {
 }
 
 bool CGameScene::initBattle() { return true; }
+
+void CGameScene::addStageDialog(int dialogEvent) {
+  CStageService* stage = CSingleton<CStageService>::g_pSingleton;
+  CGameDialog* dialog = CGameDialog::create();
+  if (!stage || !dialog) return;
+  dialog->setDialogInfo(stage->m_nStageInfoID, static_cast<ENUM_EVENT_GAME_DIALOG>(dialogEvent));
+  addChild(dialog, 0, kDialogTag);
+}
+
+bool CGameScene::battleWon() {
+  CBattle* battle = CSingleton<CBattle>::g_pSingleton;
+  return battle && battle->getGameState() == CBattle::BATTLE_OVER && battle->isWin();
+}
 bool CGameScene::onInitDialog() { return true; }
 
 bool CGameScene::onInitOfPlayer() {

@@ -180,6 +180,11 @@ class CGameScene : public CMyLayerBase, public CSkillTarget {
 
   CCharacter* player() const;
   CCharacter* npc() const;
+  // The stage's opening (0) or closing (1) dialog over the screen (tag 123).
+  void addStageDialog(int dialogEvent);
+  // The battle ended with a win (not merely a win left over from an earlier
+  // battle of the run).
+  static bool battleWon();
   // The clean-up of leaving, once: observers, schedules, slots, the battle's
   // identifiers, the projectile layer and the board.
   void leaveBattle();

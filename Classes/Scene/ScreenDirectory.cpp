@@ -4,6 +4,9 @@
 #include "engine/log.h"
 
 // Screens' headers, as each screen is built.
+#include "EndlessScene.h"
+#include "ChallengeScene.h"
+#include "PVPScene.h"
 #include "ChapterScene.h"
 #include "ExitGameScene.h"
 #include "GameDialog.h"
@@ -44,9 +47,9 @@ const SScreenEntry kScreens[] = {
 // The battle scene of each game mode, by ENUM_ITEM_MODE_TYPE.
 engine::Scene* (*const kBattleScenes[])() = {
     &CStoryScene::scene,  // ITEM_MODE_STORY
-    nullptr,              // ITEM_MODE_ENDLESS: CEndlessScene
-    nullptr,              // ITEM_MODE_CHALLENGE: CChallengeScene
-    nullptr,              // ITEM_MODE_PVP: CPVPScene
+    &CEndlessScene::scene,  // ITEM_MODE_ENDLESS
+    &CChallengeScene::scene,  // ITEM_MODE_CHALLENGE
+    &CPVPScene::scene,  // ITEM_MODE_PVP
 };
 
 const SScreenEntry* Entry(EScreen screen) {

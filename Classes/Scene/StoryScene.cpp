@@ -40,16 +40,8 @@ bool CStoryScene::initBattle() {
   return true;
 }
 
-void CStoryScene::addDialog(int dialogEvent) {
-  CStageService* stage = CSingleton<CStageService>::g_pSingleton;
-  CGameDialog* dialog = CGameDialog::create();
-  if (!stage || !dialog) return;
-  dialog->setDialogInfo(stage->m_nStageInfoID, static_cast<ENUM_EVENT_GAME_DIALOG>(dialogEvent));
-  addChild(dialog, 0, kDialogTag);
-}
-
 bool CStoryScene::onInitDialog() {
-  addDialog(DIALOG_EVENT_OPEN);
+  addStageDialog(DIALOG_EVENT_OPEN);
   return getChildByTag(kDialogTag) != nullptr;
 }
 
@@ -86,7 +78,7 @@ void CStoryScene::OnRecvGameStart() {
 void CStoryScene::OnRecvGameEnd(bool playerWon) {
   CGameScene::OnRecvGameEnd(playerWon);
   if (playerWon)
-    addDialog(DIALOG_EVENT_CLOSE);
+    addStageDialog(DIALOG_EVENT_CLOSE);
   else
     OpenScreen(EScreen::GameAccounts);
 }

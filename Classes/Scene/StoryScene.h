@@ -25,7 +25,4 @@ class CStoryScene : public CGameScene {
   void OnRecvGameDialog(int dialogEvent) override;
   void OnRecvGameStart() override;
   void onExit() override;
-
- protected:
-  void addDialog(int dialogEvent);
 };
