@@ -264,8 +264,11 @@ CFSDExcelTableItem::~CFSDExcelTableItem() {
 }
 
 void CFSDExcelTableItem::Release() {
-  delete[] m_pData;
-  delete[] m_pOffsets;
+  if (!m_bPooled) {
+    delete[] m_pData;
+    delete[] m_pOffsets;
+  }
+  m_bPooled = false;
   m_pData = nullptr;
   m_pOffsets = nullptr;
   m_nDataSize = 0;
@@ -335,35 +338,51 @@ bool CFSDExcelTableItem::BinSerialize(CArchive& ar) {
   if (!ar.Load32(&size)) return false;
   // A size below 0 or past the end of the file is damage; nothing is allocated for it.
   if (size < 0 || static_cast<uint64_t>(size) > ar.GetLoadLeft()) return false;
+  int count = owner->GetLoadOffsetCount();
+  // Data and offsets side by side from the table's pool, when it has one.
+  const size_t dataBytes = (static_cast<size_t>(size) + 1) & ~size_t(1);
+  uint8_t* block = nullptr;
+  if (count >= 1 &&
+      static_cast<uint64_t>(size) + static_cast<uint64_t>(count) * 2u <= ar.GetLoadLeft())
+    block = owner->TakeRowBytes(dataBytes + static_cast<size_t>(count) * 2u);
+  m_bPooled = block != nullptr;
   if (size > 0) {
-    m_pData = new uint8_t[static_cast<size_t>(size)];
+    m_pData = block ? block : new uint8_t[static_cast<size_t>(size)];
     m_nDataSize = size;
     if (ar.Read(m_pData, static_cast<unsigned>(size)) != static_cast<unsigned>(size)) {
       Release();
       return false;
     }
   }
-  int count = owner->GetLoadOffsetCount();
   if (!ENGINE_ASSERT(count >= 1, "CFSDExcelTableItem: stored field count below 1")) return true;
   if (static_cast<uint64_t>(count) * 2u > ar.GetLoadLeft()) {
     Release();
     return false;
   }
-  m_pOffsets = new uint16_t[static_cast<size_t>(count)];
+  m_pOffsets = block ? reinterpret_cast<uint16_t*>(block + dataBytes)
+                     : new uint16_t[static_cast<size_t>(count)];
   m_nOffsetCount = count;
   if (ar.Read(m_pOffsets, static_cast<unsigned>(count) * 2u) != static_cast<unsigned>(count) * 2u) {
     Release();
     return false;
   }
-  // An offset whose value would lie outside the row's data reads as the default.
+  // An offset whose value would lie outside the row's data reads as the
+  // default. With 4-byte fields only (the usual schema) a branch-free count
+  // over all offsets comes first, and the repair pass runs only for damage.
   int bad = 0;
-  for (int i = 0; i < count; ++i) {
-    if (m_pOffsets[i] == kDefault) continue;
-    const CFSDExcelTableFieldBase* field = owner->GetField(i);
-    int fieldSize = field ? field->GetDataSize() : 4;
-    if (static_cast<int>(m_pOffsets[i]) + fieldSize > m_nDataSize) {
-      m_pOffsets[i] = kDefault;
-      ++bad;
+  if (owner->HasOnlyFourByteFields()) {
+    const int last = m_nDataSize - 4;
+    for (int i = 0; i < count; ++i)
+      bad += (m_pOffsets[i] != kDefault) & (static_cast<int>(m_pOffsets[i]) > last);
+  }
+  if (bad || !owner->HasOnlyFourByteFields()) {
+    bad = 0;
+    for (int i = 0; i < count; ++i) {
+      if (m_pOffsets[i] == kDefault) continue;
+      if (static_cast<int>(m_pOffsets[i]) + owner->GetFieldSize(i) > m_nDataSize) {
+        m_pOffsets[i] = kDefault;
+        ++bad;
+      }
     }
   }
   if (bad)
@@ -391,6 +410,8 @@ void CFSDExcelTable::ReleaseFields() {
   m_ppFields = nullptr;
   m_nFieldCount = 0;
   m_nRowDataSize = 0;
+  m_vecFieldSizes.clear();
+  m_bOnlyFourByteFields = true;
 }
 
 void CFSDExcelTable::CleanUp() {
@@ -408,17 +429,26 @@ bool CFSDExcelTable::SetField(int index, CFSDExcelTableFieldBase* field) {
   if (!ENGINE_ASSERT(m_ppFields[index] == nullptr, "CFSDExcelTable: field slot already used"))
     delete m_ppFields[index];
   m_ppFields[index] = field;
+  if (static_cast<size_t>(index) < m_vecFieldSizes.size() && field) {
+    m_vecFieldSizes[static_cast<size_t>(index)] = field->GetDataSize();
+    if (field->GetDataSize() != 4) m_bOnlyFourByteFields = false;
+  }
   return true;
 }
 
 void CFSDExcelTable::EndAddField() {
   int total = 0;
   bool complete = true;
+  m_vecFieldSizes.assign(static_cast<size_t>(m_nFieldCount), 4);
+  m_bOnlyFourByteFields = true;
   for (int i = 0; i < m_nFieldCount; ++i) {
-    if (m_ppFields[i])
-      total += m_ppFields[i]->GetDataSize();
-    else
+    if (m_ppFields[i]) {
+      m_vecFieldSizes[static_cast<size_t>(i)] = m_ppFields[i]->GetDataSize();
+      total += m_vecFieldSizes[static_cast<size_t>(i)];
+      if (m_vecFieldSizes[static_cast<size_t>(i)] != 4) m_bOnlyFourByteFields = false;
+    } else {
       complete = false;
+    }
   }
   ENGINE_ASSERT(complete, "CFSDExcelTable::EndAddField: empty field slot");
   ENGINE_ASSERT(total > 0, "CFSDExcelTable::EndAddField: row size 0");
@@ -454,6 +484,19 @@ SExcelTableItem* CFSDExcelTable::NewItemArray(uint32_t count, uint32_t& itemSize
 
 void CFSDExcelTable::DeleteItemArray(SExcelTableItem* rows, uint32_t) {
   delete[] static_cast<CFSDExcelTableItem*>(rows);
+}
+
+void CFSDExcelTable::Reset() {
+  CExcelTableMng::Reset();
+  m_pRowPool.reset();
+  m_nRowPoolSize = m_nRowPoolUsed = 0;
+}
+
+uint8_t* CFSDExcelTable::TakeRowBytes(size_t count) {
+  const size_t start = (m_nRowPoolUsed + 3) & ~size_t(3);
+  if (!m_pRowPool || start > m_nRowPoolSize || count > m_nRowPoolSize - start) return nullptr;
+  m_nRowPoolUsed = start + count;
+  return m_pRowPool.get() + start;
 }
 
 bool CFSDExcelTable::GrowItemArray(uint32_t extra) {
@@ -506,7 +549,16 @@ bool CFSDExcelTable::Read(const char* path) {
   CShareTableScope scope(this);
   // Version 0 files record no field count; their rows were written with this schema.
   m_nLoadOffsetCount = m_nFieldCount;
-  if (!path || !file.Open(path, 0) || !ReadBinary(file, path, damaged)) {
+  bool opened = path && file.Open(path, 0);
+  // A row takes at most its own bytes in the file (its 4-byte size covers the
+  // alignment), so one block of the file's size holds them all. A pool that
+  // rows of an earlier, failed read still use stays; new rows then allocate.
+  if (opened && !m_pRowPool && file.GetSize() > 0) {
+    m_pRowPool.reset(new uint8_t[file.GetSize()]);
+    m_nRowPoolSize = file.GetSize();
+    m_nRowPoolUsed = 0;
+  }
+  if (!opened || !ReadBinary(file, path, damaged)) {
     ENGINE_LOGE("CFSDExcelTable::Read() : Open the file (%s) failed!", path ? path : "");
     ENGINE_ASSERT(false, "CFSDExcelTable::Read failed");
     return false;

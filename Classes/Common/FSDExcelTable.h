@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,9 @@ class CFSDExcelTableItem : public SExcelTableItem {
   uint8_t* m_pData = nullptr;
   uint16_t* m_pOffsets = nullptr;
   int m_nOffsetCount = 0;  // entries in m_pOffsets
+  // Data and offsets borrowed from the table's row pool (rows read from a
+  // binary file); otherwise owned by the row.
+  bool m_bPooled = false;
 
  private:
   void Release();
@@ -135,6 +139,8 @@ class CFSDExcelTable : public CExcelTableMng {
   SExcelTableItem* GetItemByIndex(uint32_t row) override;
   const SExcelTableItem* GetItemByIndex(uint32_t row) const override;
   SExcelTableItem* NewItemArray(uint32_t count, uint32_t& itemSize) override;
+  // Also drops the row pool (after the rows that borrow from it).
+  void Reset() override;
   void DeleteItemArray(SExcelTableItem* rows, uint32_t count) override;
   bool ReadExcelTable(const char* path, int skipLines, int lastLine) override;
   int FindLn(int column, int value) const override;
@@ -163,6 +169,15 @@ class CFSDExcelTable : public CExcelTableMng {
   // Offsets a stored row holds while a binary file is read.
   int GetLoadOffsetCount() const { return m_nLoadOffsetCount; }
   const CFSDExcelTableItem* GetRow(int row) const;
+  // Bytes for one loading row from the pool a binary read sets up (one block
+  // as large as the file, which holds every row's bytes), or null when there
+  // is no pool or no room; aligned for the offsets that follow the data.
+  uint8_t* TakeRowBytes(size_t count);
+  // Field i's value size; 4 for a field the schema does not have.
+  bool HasOnlyFourByteFields() const { return m_bOnlyFourByteFields; }
+  int GetFieldSize(int i) const {
+    return i >= 0 && static_cast<size_t>(i) < m_vecFieldSizes.size() ? m_vecFieldSizes[i] : 4;
+  }
 
   static bool m_bReleaseRowData;
 
@@ -181,6 +196,10 @@ class CFSDExcelTable : public CExcelTableMng {
   int m_nStoredFieldCount = 0;
   int m_nLoadOffsetCount = 0;
   bool m_bFieldsDone = false;
+  std::vector<int> m_vecFieldSizes;  // by field, from EndAddField
+  bool m_bOnlyFourByteFields = true;
+  std::unique_ptr<uint8_t[]> m_pRowPool;
+  size_t m_nRowPoolSize = 0, m_nRowPoolUsed = 0;
 };
 
 class CFlexiExcelTable : public CFSDExcelTable {

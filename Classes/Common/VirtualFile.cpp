@@ -1,5 +1,9 @@
 #include "VirtualFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "engine/file_utils.h"
@@ -91,14 +95,28 @@ bool CMemoryFile::Open(const char* path, int mode) {
   if (mode != 0) ENGINE_ASSERT(false, "CMemoryFile::Open: unknown mode, opening for reading");
   if (!ENGINE_ASSERT(path != nullptr, "Null Ptr!")) return false;
   Close();
-  // An empty file is still a file: the table reader turns it into an empty table.
-  if (!engine::FileUtils::instance().getFileData(path, m_vecData)) {
-    ENGINE_LOGE("CMemoryFile:Open failed(%s)!", path);
-    m_vecData.clear();
-    return false;
+  // A full path is read as it is; a name goes through the search paths. Then
+  // one open, one size query and one read: the image is the whole file.
+  const std::string full =
+      path[0] == '/' ? std::string(path) : engine::FileUtils::instance().fullPathForFilename(path);
+  const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+            // Positions are 32-bit; refuse images they cannot address.
+            static_cast<uint64_t>(st.st_size) <= 0x7FFFFFFFu;
+  if (ok) {
+    // An empty file is still a file: the table reader turns it into an empty table.
+    m_vecData.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < m_vecData.size()) {
+      const ssize_t n = ::read(fd, m_vecData.data() + got, m_vecData.size() - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    ok = got == m_vecData.size();
   }
-  // Positions are 32-bit; refuse images they cannot address.
-  if (m_vecData.size() > 0x7FFFFFFFu) {
+  if (fd >= 0) ::close(fd);
+  if (!ok) {
     ENGINE_LOGE("CMemoryFile:Open failed(%s)!", path);
     m_vecData.clear();
     return false;

@@ -1,7 +1,8 @@
 // Byte streams the table library reads and writes through: a buffered disk
-// file (CFile) and a read-only image of a whole file taken through the engine's
-// file utilities (CMemoryFile), so tables inside the app package load the same
-// way as files on disk. One thread uses a file at a time.
+// file (CFile) and a read-only image of a whole file (CMemoryFile), found
+// through the engine's search paths (a full path as it is) and read with one
+// plain read, so tables inside the app package load the same way as files on
+// disk. One thread uses a file at a time.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +61,8 @@ class CMemoryFile : public IVirtualFile {
   CMemoryFile(const CMemoryFile&) = delete;
   CMemoryFile& operator=(const CMemoryFile&) = delete;
 
-  // Reads the whole file through the engine's search paths. Read-only.
+  // Reads the whole file (a name through the engine's search paths, a full
+  // path as it is); refuses files over 2 GiB before allocating. Read-only.
   bool Open(const char* path, int mode);
   void Close();
 
