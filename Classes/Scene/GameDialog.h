@@ -33,12 +33,13 @@ class Sprite;
 class Touch;
 }  // namespace engine
 
-enum ENUM_EVENT_GAME_DIALOG {
+// Both take any int: callers may pass values outside the list, which do nothing.
+enum ENUM_EVENT_GAME_DIALOG : int {
   DIALOG_EVENT_OPEN = 0,   // the stage's opening dialog
   DIALOG_EVENT_CLOSE = 1,  // its closing dialog
 };
 
-enum ENUM_GAME_GUIDE_TYPE {
+enum ENUM_GAME_GUIDE_TYPE : int {
   GUIDE_ROLE_INFO = 0,    // "RWSXHelp.ccbi"
   GUIDE_ITEM_SELECT = 1,  // "ItemHelp.ccbi"
   GUIDE_GAME_SCENE = 2,   // "GameScenehelp.ccbi"

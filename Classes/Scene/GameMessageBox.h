@@ -15,7 +15,7 @@
 #include "MyLayerBase.h"
 #include "ScreenKit.h"
 
-enum ENUM_MESSAGE_BOX_ID {
+enum ENUM_MESSAGE_BOX_ID : int {
   MESSAGE_BOX_TEXT = 0,              // page 100, the text argument shown
   MESSAGE_BOX_NO_DIAMOND = 1,        // page 101
   MESSAGE_BOX_CONFIRM_PURCHASE = 2,  // page 103, the price as the text argument
