@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Battle.h"
-#include "BoardPracticeScene.h"
 #include "GameTables.h"
 #include "GlobalConfig.h"
 #include "MyLayerBase.h"
@@ -19,7 +18,6 @@
 #include "SoundHelper.h"
 #include "StageService.h"
 #include "engine/audio_engine.h"
-#include "engine/control_button.h"
 #include "engine/director.h"
 #include "engine/file_utils.h"
 #include "engine/label.h"
@@ -38,79 +36,18 @@ namespace {
 constexpr float kDesignWidth = 640, kDesignHeight = 960;
 constexpr float kResourceWidth = 640, kResourceHeight = 960;
 
-// Stands in for the first screen until the sign-in and mode screens exist:
-// a real scene that says what is coming.
-class CPlaceholderLayer : public CMyLayerBase {
- public:
-  static CPlaceholderLayer* create() {
-    auto* layer = new CPlaceholderLayer;
-    layer->build();
-    layer->autorelease();
-    return layer;
-  }
-  const char* typeName() const override { return "CPlaceholderLayer"; }
-
- private:
-  void build() {
-    engine::Size win = engine::Director::instance().getWinSize();
-    addChild(engine::LayerColor::create(engine::Color4B(24, 18, 40, 255)));
-    engine::Label* title = engine::Label::create("Borrels", engine::kDefaultBoldFontFile, 64);
-    title->setPosition(engine::Vec2(win.width / 2, win.height * 0.6f));
-    addChild(title, 1, 1);
-    engine::Label* note =
-        engine::Label::create("Borrels \u2014 menus arrive with the next update",
-                              engine::kDefaultFontFile, 28, engine::Size(win.width - 80, 0));
-    note->setPosition(engine::Vec2(win.width / 2, win.height * 0.45f));
-    addChild(note, 1, 2);
-    // Meanwhile the board can be played on its own.
-    engine::Label* caption =
-        engine::Label::create("Play the jewel board", engine::kDefaultBoldFontFile, 34);
-    engine::LayerColor* plate =
-        engine::LayerColor::create(engine::Color4B(96, 64, 176, 255), 420, 90);
-    plate->ignoreAnchorPointForPosition(false);  // placed by its centre, like a picture
-    plate->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    engine::ControlButton* practice = engine::ControlButton::create(caption, plate);
-    practice->setPreferredSize(engine::Size(420, 90));
-    practice->setPosition(engine::Vec2(win.width / 2, win.height * 0.3f));
-    practice->addTargetWithActionForControlEvents(
-        this, [](engine::Ref*, engine::ControlEvent) { OpenPracticeBoard(); },
-        engine::ControlEvent::TouchUpInside);
-    addChild(practice, 1, 3);
-    // And the first story battle, on the battle screen.
-    engine::Label* fightCaption =
-        engine::Label::create("Fight the first battle", engine::kDefaultBoldFontFile, 34);
-    engine::LayerColor* fightPlate =
-        engine::LayerColor::create(engine::Color4B(176, 64, 72, 255), 420, 90);
-    fightPlate->ignoreAnchorPointForPosition(false);
-    fightPlate->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    engine::ControlButton* fight = engine::ControlButton::create(fightCaption, fightPlate);
-    fight->setPreferredSize(engine::Size(420, 90));
-    fight->setPosition(engine::Vec2(win.width / 2, win.height * 0.3f - 120));
-    fight->addTargetWithActionForControlEvents(
-        this, [](engine::Ref*, engine::ControlEvent) { OpenFirstStoryBattle(); },
-        engine::ControlEvent::TouchUpInside);
-    addChild(fight, 1, 4);
-  }
-  // The story's first stage at the first difficulty, as the stage screens choose it.
-  static void OpenFirstStoryBattle() {
-    CStageService* stage = CSingleton<CStageService>::g_pSingleton;
-    if (!stage) return;
-    stage->setGameMode(ITEM_MODE_STORY);
-    stage->m_nChapterID = stage->getFirstChapterID();
-    stage->m_nStageID = stage->getFirstStageID(stage->m_nChapterID);
-    stage->m_nDifficulty = 1;
-    stage->m_nStageInfoID = stage->m_nStageID + stage->m_nDifficulty - 1;
-    ChangeToScene(CreateBattleScene(ITEM_MODE_STORY));
-  }
-  static void OpenPracticeBoard() {
-    if (engine::Scene* board = CreateBoardPracticeScene())
-      SceneManager::changeScene(17, board, 0.5f);
-  }
-};
-
-engine::Scene* CreatePlaceholderScene() {
+// Shown only when the first screen cannot be made (its graph or pictures are
+// missing or broken): a plain scene that says so instead of a black window.
+engine::Scene* CreateBrokenDataScene() {
+  engine::Size win = engine::Director::instance().getWinSize();
   engine::Scene* scene = engine::Scene::create();
-  scene->addChild(CPlaceholderLayer::create());
+  scene->addChild(engine::LayerColor::create(engine::Color4B(24, 18, 40, 255)));
+  engine::Label* note = engine::Label::create(
+      "Borrels could not load its screens. The game data may be damaged; the log names the "
+      "file. Your progress is safe.",
+      engine::kDefaultFontFile, 28, engine::Size(win.width - 80, 0));
+  note->setPosition(engine::Vec2(win.width / 2, win.height / 2));
+  scene->addChild(note);
   return scene;
 }
 
@@ -261,7 +198,8 @@ bool CGameApplication::applicationDidFinishLaunching() {
 
   engine::Scene* first = nullptr;
   if (CGameServices::FirstSceneChooser()) first = CGameServices::FirstSceneChooser()();
-  if (!first) first = CreatePlaceholderScene();
+  if (!first) first = CreateFirstScene();
+  if (!first) first = CreateBrokenDataScene();
   director.runWithScene(engine::TransitionScene::create(engine::TransitionType::Fade, 0.2f, first));
 
   playBGMusic(m_pGlobalConfig->getBGGameSoundId(), true);

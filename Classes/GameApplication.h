@@ -51,8 +51,8 @@ class CGameServices {
   static void Create(ESlot slot);
   static void Destroy(ESlot slot);
 
-  // Step 19: the first scene (autoreleased). Empty until the sign-in and mode
-  // screens exist; the launch then shows its placeholder scene.
+  // Step 19: a chooser that replaces the game's own choice of first scene
+  // (the sign-in when it is due, else the mode screen); tests set it.
   static std::function<engine::Scene*()>& FirstSceneChooser();
 };
 

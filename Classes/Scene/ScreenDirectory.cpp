@@ -4,9 +4,6 @@
 #include "engine/log.h"
 
 // Screens' headers, as each screen is built.
-#include "EndlessScene.h"
-#include "ChallengeScene.h"
-#include "PVPScene.h"
 #include "ChapterScene.h"
 #include "ExitGameScene.h"
 #include "GameDialog.h"
@@ -17,6 +14,9 @@
 #include "SignIn.h"
 #include "StageScene.h"
 #include "StoryScene.h"
+#include "EndlessScene.h"
+#include "ChallengeScene.h"
+#include "PVPScene.h"
 #include "SystemSet.h"
 #include "TempScene.h"
 
@@ -77,6 +77,13 @@ engine::Scene* CreateScreenScene(EScreen screen) {
   engine::Scene* scene = e && e->scene ? e->scene() : nullptr;
   if (!scene) ENGINE_LOGE("screens: %s could not be made", ScreenName(screen));
   return scene;
+}
+
+engine::Scene* CreateFirstScene() {
+  // The check runs on a layer of its own; the sign-in scene gets a fresh one.
+  MainSceneSignLayer* check = MainSceneSignLayer::create();
+  if (check && check->showSign()) return CreateScreenScene(EScreen::SignIn);
+  return CreateScreenScene(EScreen::Mode);
 }
 
 void OpenScreen(EScreen screen) { ChangeToScene(CreateScreenScene(screen)); }

@@ -34,6 +34,9 @@ std::vector<EScreen> BuiltScreens();
 // A new scene holding a new layer of the screen (autoreleased), or null
 // (logged) when the screen could not be made.
 engine::Scene* CreateScreenScene(EScreen screen);
+// The launch's first scene: the daily sign-in when today's is still open,
+// otherwise the mode screen. Null (logged) when neither can be made.
+engine::Scene* CreateFirstScene();
 // The usual screen change: a fade to a fresh scene of the screen.
 void OpenScreen(EScreen screen);
 

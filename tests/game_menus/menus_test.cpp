@@ -9,10 +9,13 @@
 #include "ModeValues.h"
 #include "PlayerAttrib.h"
 #include "PlayerEntity.h"
+#include "SignIn.h"
 #include "StageScene.h"
 #include "StageService.h"
+#include "engine/clock.h"
 #include "engine/label.h"
 #include "engine/menu.h"
+#include "engine/settings_store.h"
 #include "engine/sprite.h"
 #include "screen_pictures.h"
 
@@ -221,6 +224,23 @@ TEST_F(MenusTest, TheBackKeyLeavesTheGridEvenWithTheDialogOpen) {
   EXPECT_NE(nullptr, waitFor<CChapterScene>());
   pressBack();
   EXPECT_NE(nullptr, waitFor<CModeScene>());
+}
+
+}  // namespace
+
+namespace {
+
+class FirstScreenTest : public testsupport::ScreenPictureTest {};
+
+// The launch opens the daily sign-in while today's is open, else the hub.
+TEST_F(FirstScreenTest, TheSignInWhenItIsDueElseTheModeScreen) {
+  launch(/*realFirst=*/true);
+  ASSERT_NE(nullptr, waitFor<MainSceneSignLayer>()) << "a first launch on day 72 signs in";
+  snap("sign in");
+  engine::SettingsStore::instance().setInt("preDay", engine::Clock::localDayOfYear());
+  relaunch(/*realFirst=*/true);
+  EXPECT_NE(nullptr, waitFor<CModeScene>()) << "signed today: straight to the mode screen";
+  EXPECT_EQ(nullptr, current<MainSceneSignLayer>());
 }
 
 }  // namespace

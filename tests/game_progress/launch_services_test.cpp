@@ -10,7 +10,6 @@
 #include "Battle.h"
 #include "GameApplication.h"
 #include "GlobalConfig.h"
-#include "JewelPanel.h"
 #include "PlayerAttrib.h"
 #include "PlayerEntity.h"
 #include "SceneObject.h"
@@ -18,7 +17,6 @@
 #include "engine/audio_engine.h"
 #include "engine/director.h"
 #include "engine/file_utils.h"
-#include "engine/headless_host.h"
 #include "engine/settings_store.h"
 #include "engine_test_env.h"
 #include "temp_dir.h"
@@ -85,18 +83,3 @@ TEST_F(LaunchServices, FirstAndLaterLaunch) {
 }  // namespace
 
 // Until the menus exist the first screen offers the practice board.
-TEST_F(LaunchServices, FirstScreenOpensThePracticeBoard) {
-  CGameApplication app;
-  ASSERT_TRUE(app.applicationDidFinishLaunching());
-  engine::HeadlessHost host;
-  host.runFor(0.5f);  // the launch's fade
-  host.tap(engine::Vec2(320, 960 * 0.3f));
-  host.runFor(1.0f);  // the 0.5 s fade to the board
-  engine::Scene* running = engine::Director::instance().getRunningScene();
-  ASSERT_NE(nullptr, running);
-  bool hasBoard = false;
-  for (engine::Node* child : running->getChildren())
-    hasBoard = hasBoard || dynamic_cast<CJewelPanel*>(child) != nullptr;
-  EXPECT_TRUE(hasBoard);
-  engine::Director::instance().reset();  // the board leaves before the services go
-}

@@ -233,21 +233,6 @@ TEST_F(LaunchTest, StoredVolumesAndMutedMusic) {
   EXPECT_TRUE(audio_->currentMusic().empty()) << "muted: nothing plays";
 }
 
-TEST_F(LaunchTest, PlaceholderSceneSaysWhatComes) {
-  CGameApplication app;
-  ASSERT_TRUE(app.applicationDidFinishLaunching());
-  RunUntilFirstScene();
-  engine::Scene* scene = engine::Director::instance().getRunningScene();
-  ASSERT_NE(nullptr, scene);
-  ASSERT_EQ(nullptr, dynamic_cast<engine::TransitionScene*>(scene));
-  ASSERT_EQ(1u, scene->getChildrenCount());
-  engine::Node* layer = scene->getChildren()[0];
-  auto* note = dynamic_cast<engine::Label*>(layer->getChildByTag(2));
-  ASSERT_NE(nullptr, note);
-  EXPECT_EQ("Borrels \u2014 menus arrive with the next update", note->getString());
-  EXPECT_TRUE(note->isVisible());
-}
-
 TEST_F(LaunchTest, BackgroundAndForeground) {
   CGameApplication app;
   ASSERT_TRUE(app.applicationDidFinishLaunching());
