@@ -259,6 +259,9 @@ bool CGameGuide::init() {
   setTouchPriority(kGameGuideTouchPriority);
   setSwallowsTouches(true);
   setTouchEnabled(true);
+  // A guide whose screen was left before its "out" ended must not shorten
+  // the next guide's time: each one starts counting from 0.
+  s_fGuideElapsed = 0;
   scheduleUpdate();
   return true;
 }

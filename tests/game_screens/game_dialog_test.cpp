@@ -343,6 +343,22 @@ TEST_F(GameDialogTest, AnUntouchedGuideClosesAfterTenSeconds) {
   EXPECT_EQ(0, below_->touches);
 }
 
+// A guide taken away before it ended (its screen was left) does not cut the
+// next guide short.
+TEST_F(GameDialogTest, AGuideLeftHalfWayDoesNotShortenTheNext) {
+  CGameGuide* first = CGameGuide::create(GUIDE_GAME_SCENE);
+  ASSERT_NE(nullptr, first);
+  scene_->addChild(first, 10, kGameGuideTag);
+  runFor(8.0f);
+  scene_->removeChildByTag(kGameGuideTag);
+  CGameGuide* next = CGameGuide::create(GUIDE_ITEM_SELECT);
+  ASSERT_NE(nullptr, next);
+  scene_->addChild(next, 10, kGameGuideTag);
+  runFor(9.9f);
+  EXPECT_FALSE(next->isEnding());
+  EXPECT_TRUE(runUntil([next] { return next->isEnding(); }, 0.5f));
+}
+
 // A guide keeps touches from the menus below; a dialog opened over it takes
 // them first.
 TEST_F(GameDialogTest, TheDialogTakesTouchesBeforeTheGuide) {
