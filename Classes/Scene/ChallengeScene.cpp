@@ -68,6 +68,10 @@ bool CChallengeScene::initBattle() {
   stage->m_nChapterID = -1;
   stage->m_nStageID = id;
   stage->m_nStageInfoID = id;
+  // The battle logic reads the mode from the stage service (a challenge
+  // monster has no skills); this screen is that mode's battle.
+  if (CStageService* modes = CSingleton<CStageService>::g_pSingleton)
+    modes->setGameMode(ITEM_MODE_CHALLENGE);
   battle->init(ITEM_MODE_CHALLENGE, -1);
   battle->gameReady();
   if (!battle->m_pPlayer || !battle->m_pPlayer->Build(g_playerAttribute, ITEM_MODE_CHALLENGE)) {

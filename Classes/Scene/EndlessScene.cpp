@@ -49,6 +49,19 @@ bool CEndlessScene::init() {
 bool CEndlessScene::initBattle() {
   CBattle* battle = CSingleton<CBattle>::g_pSingleton;
   if (!battle) return false;
+  if (CStageService* stage = CSingleton<CStageService>::g_pSingleton) {
+    const int base = stage->m_nEndlessBaseID;
+    if (stage->m_nStageInfoID < base || stage->m_nStageInfoID >= base + kRowsPerLevel) {
+      // The run's stage is one of its level's rows; without one, its first.
+      ENGINE_LOGW("endless battle: stage %d is not of the run's level %d; playing %d",
+                  stage->m_nStageInfoID, base, base);
+      stage->m_nStageInfoID = base;
+    }
+  }
+  // The battle logic reads the mode from the stage service (a challenge
+  // monster has no skills); this screen is that mode's battle.
+  if (CStageService* modes = CSingleton<CStageService>::g_pSingleton)
+    modes->setGameMode(ITEM_MODE_ENDLESS);
   battle->init(ITEM_MODE_ENDLESS, -1);
   battle->gameReady();
   if (!battle->m_pPlayer || !battle->m_pPlayer->Build(g_playerAttribute, ITEM_MODE_ENDLESS)) {

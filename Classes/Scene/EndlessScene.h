@@ -18,6 +18,7 @@ class CEndlessScene : public CGameScene {
   static constexpr const char* kCardGraph = "effect/Effect_Card.ccbi";
   static constexpr const char* kBoxOpenGraph = "effect/Effect_Box_Open.ccbi";
   static constexpr int kBaseIDStep = 100;
+  static constexpr int kRowsPerLevel = 10;
 
   bool init() override;
   bool initBattle() override;

@@ -482,16 +482,18 @@ void CGameScene::onExit() {
   jiv_tunt = 0;
   setTouchEnabled(false);
   leaveBattle();  // a scene replaced without a transition skips the exit transition
-  // The timelines retain their animated nodes: let go before the layer base
-  // drops the textures nobody uses.
+  releaseTimelines();
+  CMyLayerBase::onExit();
+  m_pGameTips = nullptr;
+}
+
+void CGameScene::releaseTimelines() {
   m_pPlayerHeadAnimation = nullptr;
   m_pNpcAnimation = nullptr;
   for (int i = 0; i < 3; ++i) {
     m_aPlayerReadyAnimation[i] = nullptr;
     m_aNpcReadyAnimation[i] = nullptr;
   }
-  CMyLayerBase::onExit();
-  m_pGameTips = nullptr;
 }
 
 bool CGameScene::onTouchBegan(engine::Touch*) { return true; }

@@ -185,6 +185,9 @@ class CGameScene : public CMyLayerBase, public CSkillTarget {
   // The battle ended with a win (not merely a win left over from an earlier
   // battle of the run).
   static bool battleWon();
+  // The timelines retain their animated nodes: they are let go before the
+  // layer base drops the textures nobody uses.
+  void releaseTimelines();
   // The clean-up of leaving, once: observers, schedules, slots, the battle's
   // identifiers, the projectile layer and the board.
   void leaveBattle();

@@ -31,6 +31,10 @@ bool CStoryScene::initBattle() {
     stage->m_nDifficulty = 1;
     stage->m_nStageInfoID = stage->m_nStageID;
   }
+  // The battle logic reads the mode from the stage service (a challenge
+  // monster has no skills); this screen is that mode's battle.
+  if (CStageService* modes = CSingleton<CStageService>::g_pSingleton)
+    modes->setGameMode(ITEM_MODE_STORY);
   battle->init(ITEM_MODE_STORY, stage->m_nChapterID);
   battle->gameReady();
   if (!battle->m_pPlayer || !battle->m_pPlayer->Build(g_playerAttribute, ITEM_MODE_STORY)) {
