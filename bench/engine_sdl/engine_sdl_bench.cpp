@@ -249,7 +249,13 @@ class RawScene {
     tex_ = SDL_CreateTextureFromSurface(r_, c);
     SDL_FreeSurface(c);
     if (!tex_) return false;
-    SDL_SetTextureBlendMode(tex_, SDL_BLENDMODE_BLEND);  // SDL's default sampling: nearest
+    SDL_SetTextureBlendMode(tex_, SDL_BLENDMODE_BLEND);
+    // Sampled as the engine samples: smoothly on a GPU renderer; on the
+    // software one SDL's default, nearest (its smoothed rotation is slow).
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(r_, &info);
+    const bool smooth = !(info.flags & SDL_RENDERER_SOFTWARE);
+    if (smooth) SDL_SetTextureScaleMode(tex_, SDL_ScaleModeLinear);
     side_ = side;
     if (!withLabels) return true;
     ttf_ = TTF_Init() == 0;
@@ -265,6 +271,7 @@ class RawScene {
       Label l{SDL_CreateTextureFromSurface(r_, t), t->w, t->h};
       SDL_FreeSurface(t);
       if (!l.tex) return false;
+      if (smooth) SDL_SetTextureScaleMode(l.tex, SDL_ScaleModeLinear);
       labels_.push_back(l);
     }
     return true;

@@ -442,6 +442,20 @@ bool SdlRenderer::copyQuad(const TexRef& tex, const SDL_Vertex* v, SDL_BlendMode
   if (x1 < clip.x || y1 < clip.y || x0 >= clip.x + clip.w || y0 >= clip.y + clip.h) {
     return true;  // nothing of it shows; SDL would turn it before clipping
   }
+  const SDL_Color& col = v[0].color;
+  if (!software_) {  // placed and sampled as finely as the triangles
+    float w = std::sqrt(q1), h = std::sqrt(q2), cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    SDL_FRect fdst{cx - w / 2, cy - h / 2, w, h};
+    SDL_SetTextureColorMod(tex.tex, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(tex.tex, col.a);
+    SDL_SetTextureBlendMode(tex.tex, mode);
+    SDL_RenderCopyExF(sdl_, tex.tex, &src, &fdst, angle, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
+    SDL_SetTextureColorMod(tex.tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex.tex, 255);
+    stats_.copies++;
+    return true;
+  }
   const bool quarter = angle == 0 || angle == 90 || angle == 270;
   SDL_Rect dst;
   if (quarter) {
@@ -462,7 +476,6 @@ bool SdlRenderer::copyQuad(const TexRef& tex, const SDL_Vertex* v, SDL_BlendMode
                    static_cast<int>(std::floor(cy - dh / 2.0f)), dw, dh};
   }
 
-  const SDL_Color& col = v[0].color;
   bool tinted = col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255;
   SDL_Texture* drawn = tex.tex;
   const SDL_Rect* from = &src;
@@ -569,17 +582,19 @@ void SdlRenderer::submit(const TexRef& tex, const Vertex* v, size_t n, SDL_Blend
     SDL_RenderGeometry(sdl_, nullptr, scratch_.data(), static_cast<int>(n), nullptr, 0);
     return;
   }
-  SDL_SetTextureBlendMode(tex.tex, mode);
   if (!software_) {
+    if (n == 6 && copyQuad(tex, scratch_.data(), mode)) return;
+    SDL_SetTextureBlendMode(tex.tex, mode);
     SDL_RenderGeometry(sdl_, tex.tex, scratch_.data(), static_cast<int>(n), nullptr, 0);
     return;
   }
   size_t i = 0;
   while (i < n) {
-    if (i + 6 <= n && copyQuad(tex, &scratch_[i], mode)) {
+    if (i + 6 <= n && copyQuad(tex, &scratch_[i], mode)) {  // sets its own blend mode
       i += 6;
       continue;
     }
+    SDL_SetTextureBlendMode(tex.tex, mode);
     softwareTriangle(tex, &scratch_[i]);
     i += 3;
   }
