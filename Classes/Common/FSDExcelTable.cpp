@@ -369,11 +369,15 @@ bool CFSDExcelTableItem::BinSerialize(CArchive& ar) {
   // An offset whose value would lie outside the row's data reads as the
   // default. With 4-byte fields only (the usual schema) a branch-free count
   // over all offsets comes first, and the repair pass runs only for damage.
+  // Adding 1 turns the default into 0: an offset reads past the data exactly
+  // when offset + 1 reaches the limit (data size - 2, at least 1).
   int bad = 0;
   if (owner->HasOnlyFourByteFields()) {
-    const int last = m_nDataSize - 4;
+    const unsigned limit = m_nDataSize > 3 ? static_cast<unsigned>(m_nDataSize) - 2u : 1u;
+    unsigned over = 0;
     for (int i = 0; i < count; ++i)
-      bad += (m_pOffsets[i] != kDefault) & (static_cast<int>(m_pOffsets[i]) > last);
+      over |= static_cast<unsigned>(static_cast<uint16_t>(m_pOffsets[i] + 1)) >= limit;
+    bad = static_cast<int>(over);
   }
   if (bad || !owner->HasOnlyFourByteFields()) {
     bad = 0;
