@@ -212,6 +212,10 @@ void MainSceneSignLayer::refreshCells() {
     if (engine::Node* mark = FindNodeByTag(m_pCells, TAG_TODAY_MARK + day))
       mark->setVisible(day == todayCell);
   }
-  if (auto* title = dynamic_cast<engine::Label*>(FindNodeByTag(m_pCells, TAG_BUTTON_TITLE)))
+  if (auto* title = dynamic_cast<engine::Label*>(FindNodeByTag(m_pCells, TAG_BUTTON_TITLE))) {
     title->setString(GetString(m_bSignOpen ? kTextCollect : kTextTomorrow));
+    // The kit's button titles: "text" on a live button, "greyLight" on a greyed one.
+    title->setColor(m_bSignOpen ? engine::Color3B(0xff, 0xf6, 0xe0)
+                                : engine::Color3B(0xc4, 0xc0, 0xcc));
+  }
 }
