@@ -1,7 +1,8 @@
 // The battle's characters and skill icons as the game uses them: the hero's
 // head graph and every monster graph of the NPC table load with their
-// pictures, idle at once, and play "attack" (towards the foe) and "hit" to
-// their end before idling again; every icon the skill table names loads.
+// pictures and no warning, idle at once, and play "attack" (towards the foe)
+// and "hit" to their end before idling again; every icon the skill table
+// names loads.
 // A contact sheet of them all, at the battle's scale, is saved as
 // pictures/CharactersPreview.ContactSheet.png for people to look at; its
 // checks hold that each character is drawn at a readable size, standing on
@@ -17,6 +18,7 @@
 #include "engine/animation_manager.h"
 #include "engine/node_graph.h"
 #include "engine/sprite.h"
+#include "log_capture.h"
 #include "picture_support.h"
 
 namespace gameassets {
@@ -97,8 +99,10 @@ TEST_F(CharactersPreview, EveryCharacterIdlesAttacksAndIsHit) {
   ASSERT_EQ(8u, list.size()) << "the hero and the seven monsters of the NPC table";
   for (const Character& c : list) {
     SCOPED_TRACE(c.file);
+    testsupport::LogCapture log;
     NodeGraphResult g = NodeGraphReader::load(c.file);
     ASSERT_TRUE(g);
+    EXPECT_TRUE(log.linesAtLeast(LogLevel::Warn).empty()) << log.all();
     Sprite* body = childSprite(g.root.get(), "body");
     Sprite* flash = childSprite(g.root.get(), "flash");
     ASSERT_TRUE(body && flash);
@@ -175,8 +179,10 @@ TEST_F(CharactersPreview, ContactSheet) {
   ASSERT_FALSE(icons.empty());
   for (size_t i = 0; i < icons.size(); ++i) {
     for (int half = 0; half < 2; ++half) {
+      testsupport::LogCapture log;
       NodeGraphResult g = NodeGraphReader::load(icons[i]);
       ASSERT_TRUE(g) << icons[i];
+      EXPECT_TRUE(log.linesAtLeast(LogLevel::Warn).empty()) << log.all();
       g.root->setPosition(70 + 120.0f * i, half ? 28 : 110);
       if (half) g.root->setScale(0.5f);
       scene->addChild(g.root.get());
