@@ -14,6 +14,7 @@
 #include "Character.h"
 #include "EndlessScene.h"
 #include "GlobalConfig.h"
+#include "JewelBot.h"
 #include "JewelPanel.h"
 #include "ModeValues.h"
 #include "Notify.h"
@@ -69,6 +70,19 @@ class GameModesTest : public testsupport::ScreenTest {
     if (screen->getChildByTag(CGameScene::kDialogTag) || !screen->jewelPanel()) return false;
     runFor(3.0f);
     return true;
+  }
+  // The move-finding bot drags jewels until the battle ends; 1 won, 0 lost, -1 not ended.
+  int playUntilEnd(CGameScene* screen, float maxSeconds) {
+    int result = -1;
+    GameEvents::ObserveGameEnd(this, [&](bool won) { result = won ? 1 : 0; });
+    for (float played = 0; result < 0 && played < maxSeconds; played += 0.6f) {
+      SJewelMove move;
+      if (screen->jewelPanel() && CJewelBot::FindMove(*screen->jewelPanel(), move))
+        CJewelBot(screen->jewelPanel()).PlayMove(host(), move);
+      runUntil([&] { return result >= 0; }, 0.5f);
+    }
+    GameEvents::RemoveAllObservers(this);
+    return result;
   }
   static void report(int n, bool swap) {
     SJewelErasedInfo info;
@@ -170,7 +184,44 @@ TEST_F(GameModesTest, RunningOutTheChallengeClockIsAWin) {
   EXPECT_FLOAT_EQ(battle()->getPlayer()->m_fMaxHP, battle()->getPlayer()->m_fHP);
 }
 
+TEST_F(GameModesTest, ABotPlayedChallengeEarnsMultipliedCoinsThatAreStored) {
+  launchGame();
+  CChallengeScene* screen = openMode<CChallengeScene>(ITEM_MODE_CHALLENGE);
+  ASSERT_NE(nullptr, screen);
+  ASSERT_TRUE(start(screen));
+  const int coins = g_playerAttribute->m_nCoin;
+  g_playerAttribute->m_nChallengeCoin = 0;
+  screen->setRemainTime(25);
+  EXPECT_EQ(1, playUntilEnd(screen, 40));
+  EXPECT_GT(g_playerAttribute->m_nChallengeCoin, 0);
+  EXPECT_GE(g_playerAttribute->m_nCoin, coins + g_playerAttribute->m_nChallengeCoin);
+  const int earned = g_playerAttribute->m_nCoin;
+  ASSERT_TRUE(show(engine::Scene::create()));
+  settle();
+  EXPECT_EQ(nullptr, battle()->m_pPlayer);
+  relaunch();
+  EXPECT_EQ(earned, g_playerAttribute->m_nCoin) << "the coins are in the stored record";
+}
+
 // ---------------------------------------------------------------- endless
+
+TEST_F(GameModesTest, ABotPlayedEndlessBattleDropsThePrizeAndStoresItsCoins) {
+  launchGame();
+  _gold_mos = 2;
+  jiv_cs = 100;  // the prize is always kept
+  CEndlessScene* screen = openMode<CEndlessScene>(ITEM_MODE_ENDLESS);
+  ASSERT_NE(nullptr, screen);
+  ASSERT_TRUE(start(screen));
+  g_playerAttribute->m_mmapDropItem.clear();
+  EXPECT_EQ(1, playUntilEnd(screen, 600));
+  EXPECT_EQ(1u, g_playerAttribute->m_mmapDropItem.size());
+  EXPECT_EQ(1, worinima);
+  EXPECT_TRUE(runUntil([&] { return stages().m_nEndlessBaseID == 1201; }, 5.0f));
+  const int coins = g_playerAttribute->m_nCoin;
+  settle();
+  relaunch();
+  EXPECT_EQ(coins, g_playerAttribute->m_nCoin) << "the battle's coins are in the stored record";
+}
 
 TEST_F(GameModesTest, EndlessWinsRollForThePrizeAndCarryThePlayerOn) {
   launchGame();

@@ -25,6 +25,7 @@
 #include "Npc.h"
 #include "Player.h"
 #include "PlayerAttrib.h"
+#include "PlayerEntity.h"
 #include "SceneObject.h"
 #include "ScreenDirectory.h"
 #include "StageService.h"
@@ -544,6 +545,7 @@ class WholeBattleTest : public BattleScreenTest {
 };
 
 TEST_F(WholeBattleTest, TheBotWinsByDraggingJewelsAndTheScreenLeavesCleanly) {
+  int chapter = -1, openStages = -1;
   launchGame();
   ASSERT_TRUE(show(engine::Scene::create()));
   settle();
@@ -558,15 +560,25 @@ TEST_F(WholeBattleTest, TheBotWinsByDraggingJewelsAndTheScreenLeavesCleanly) {
     runFor(3.0f);
     _gold_kre = kFlagOn;  // the exit puts it back
     const int coins = g_playerAttribute->m_nCoin;
+    chapter = CSingleton<CStageService>::g_pSingleton->m_nChapterID;
+    openStages = CSingleton<CPlayerEntity>::g_pSingleton->getStageCount(chapter, 1);
     EXPECT_EQ(1, playUntilEnd(screen, 600.0f, /*useBot=*/true));
     EXPECT_LE(npc()->m_fHP, 0);
     EXPECT_GT(player()->m_fHP, 0);
     EXPECT_GE(g_playerAttribute->m_nCoin, coins);
     EXPECT_TRUE(hasEvent(screen->gameTips(), CGameScene::TEXT_WIN));
-    // The closing dialog follows a win.
+    // The closing dialog follows a win; reading it to its end stores the progress.
     EXPECT_NE(nullptr, screen->getChildByTag(CGameScene::kDialogTag));
+    for (int i = 0; i < 20 && screen->getChildByTag(CGameScene::kDialogTag); ++i)
+      tapAt(Vec2(320, 480));
+    EXPECT_EQ(nullptr, screen->getChildByTag(CGameScene::kDialogTag));
+    EXPECT_GT(CSingleton<CPlayerEntity>::g_pSingleton->getStageCount(chapter, 1), openStages);
   }
+  const int openAfter = CSingleton<CPlayerEntity>::g_pSingleton->getStageCount(chapter, 1);
   leaveAndCheckNothingLives(objectsBefore, sceneObjectsBefore);
+  relaunch();
+  EXPECT_EQ(openAfter, CSingleton<CPlayerEntity>::g_pSingleton->getStageCount(chapter, 1))
+      << "the won stage opened the next one in the stored record";
 }
 
 TEST_F(WholeBattleTest, AnIdlePlayerLosesAndTheScreenLeavesCleanly) {
