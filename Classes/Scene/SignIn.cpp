@@ -98,6 +98,7 @@ bool MainSceneSignLayer::init() {
                                     [this](engine::Ref* sender) { sign(sender); });
   if (!m_pSignButton) return false;
   m_pSignButton->setTag(TAG_SIGN_BUTTON);
+  m_pSignButton->setEnabled(false);  // until showSign() finds today open
   engine::Menu* menu = engine::Menu::create();
   menu->setPosition(engine::Vec2(310, 95));
   menu->addChild(m_pSignButton);
