@@ -272,7 +272,7 @@ bool parsePart(const json& j, const Figure& fig, const std::map<std::string, int
   return true;
 }
 
-bool parseFigure(const json& d, int w, int h, Figure& fig, std::string& error) {
+bool parseFigure(const json& d, int w, Figure& fig, std::string& error) {
   fig.ink = hexOr(d, "ink", {0.11f, 0.07f, 0.16f});
   fig.outline = num(d, "outline", 4.5f);
   fig.ao = num(d, "ao", 0.35f);
@@ -285,10 +285,9 @@ bool parseFigure(const json& d, int w, int h, Figure& fig, std::string& error) {
     fig.light = {l.at(0).get<float>(), l.at(1).get<float>(), l.at(2).get<float>()};
   }
   fig.light = norm3(fig.light);
-  (void)h;
   std::map<std::string, int> names;
   for (const auto& j : d.value("draw", json::array())) {
-    if (j.is_string()) continue;  // a comment between parts
+    if (j.is_string()) continue;  // a comment between parts, or a part a pose removed
     Part p;
     if (!parsePart(j, fig, names, p, error)) return false;
     if (!p.name.empty()) names[p.name] = static_cast<int>(fig.parts.size());
@@ -510,7 +509,7 @@ bool renderFigures(json& art, const Style& style, std::map<std::string, Picture>
     }
     auto sh = std::make_shared<FigureShader>();
     sh->w = w, sh->h = h;
-    if (!parseFigure(d, w, h, sh->fig, error)) return fail();
+    if (!parseFigure(d, w, sh->fig, error)) return fail();
     int ss = std::min(8, std::max(1, d.value("supersample", style.supersample)));
     out[it.key()] = render(w, h, ss, [sh](V2 p, float unit) { return (*sh)(p, unit); });
     done.push_back(it.key());
