@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ChapterScene.h"
+#include "GameScene.h"
 #include "ItemSelectScene.h"
 #include "ModeScene.h"
 #include "ModeValues.h"
@@ -241,6 +242,58 @@ TEST_F(FirstScreenTest, TheSignInWhenItIsDueElseTheModeScreen) {
   relaunch(/*realFirst=*/true);
   EXPECT_NE(nullptr, waitFor<CModeScene>()) << "signed today: straight to the mode screen";
   EXPECT_EQ(nullptr, current<MainSceneSignLayer>());
+}
+
+}  // namespace
+
+namespace {
+
+// A new player's way into the first battle and out again, by touches only.
+TEST_F(FirstScreenTest, FromTheLaunchIntoAStoryBattleAndBackByTouches) {
+  launch(/*realFirst=*/true);
+  MainSceneSignLayer* sign = waitFor<MainSceneSignLayer>();
+  ASSERT_NE(nullptr, sign);
+  const int coins = g_playerAttribute->m_nCoin;
+  ASSERT_TRUE(tap(MainSceneSignLayer::TAG_SIGN_BUTTON));
+  ASSERT_NE(nullptr, waitFor<CModeScene>()) << "signing leaves for the mode screen";
+  EXPECT_EQ(coins + MainSceneSignLayer::RewardForPosition(0), g_playerAttribute->m_nCoin);
+
+  ASSERT_TRUE(tap(1001));  // story
+  CChapterScene* chapters = waitFor<CChapterScene>();
+  ASSERT_NE(nullptr, chapters);
+  auto* row = dynamic_cast<CChapterCell*>(chapters->getTableView()->cellAtIndex(0));
+  ASSERT_NE(nullptr, row);
+  tapAt(centreOf(row->m_pButton));
+  CStageScene* grid = waitFor<CStageScene>();
+  ASSERT_NE(nullptr, grid);
+  CStageService& stages = *CSingleton<CStageService>::g_pSingleton;
+  const int first = stages.getStageID(1, 0);
+  ASSERT_TRUE(tap(first, grid->getScrollView()));
+  frames(2);
+  CDifficuty* dialog = FindLayerOfType<CDifficuty>(grid);
+  ASSERT_NE(nullptr, dialog);
+  ASSERT_TRUE(tap(1001, dialog));  // easy
+  CItemSelectScene* items = waitFor<CItemSelectScene>();
+  ASSERT_NE(nullptr, items);
+  EXPECT_EQ(first, stages.m_nStageInfoID);
+  // The first visit explains the items; a touch closes the guide.
+  ASSERT_NE(nullptr, items->getChildByTag(124));
+  tapAt(engine::Vec2(320, 480));
+  ASSERT_TRUE(runUntil([items] { return items->getChildByTag(124) == nullptr; }, 3));
+  ASSERT_TRUE(tap(1008));  // start
+
+  CGameScene* battle = waitFor<CGameScene>();
+  ASSERT_NE(nullptr, battle) << "start opens the story battle";
+  snap("story battle");
+  // The opening dialog takes touches until its last line; then the fight.
+  for (int i = 0; i < 20 && battle->getChildByTag(123); ++i) tapAt(engine::Vec2(320, 480));
+  runFor(0.5f);
+  ASSERT_EQ(nullptr, battle->getChildByTag(123)) << "the opening dialog did not end";
+  pressBack();  // the pause panel, while the battle runs on
+  ASSERT_NE(nullptr, battle->getChildByTag(125));
+  snap("pause panel");
+  ASSERT_TRUE(tap(1004, battle->getChildByTag(125)));  // leave
+  EXPECT_NE(nullptr, waitFor<CModeScene>()) << "leaving the battle goes to the mode screen";
 }
 
 }  // namespace
