@@ -90,12 +90,17 @@ const SGraphContract& CChapterScene::GraphContract() {
   return contract;
 }
 
-CChapterScene::~CChapterScene() {
-  // The table may outlive this layer for a frame in the autorelease pool.
+CChapterScene::~CChapterScene() = default;
+
+void CChapterScene::onExit() {
+  // The table goes with the children the layer base drops; it must not call
+  // back into this layer on its way out.
   if (m_pTableView) {
     m_pTableView->setDataSource(nullptr);
     m_pTableView->setDelegate(nullptr);
+    m_pTableView = nullptr;
   }
+  CMyLayerBase::onExit();
 }
 
 bool CChapterScene::init() {

@@ -47,6 +47,7 @@ class CChapterScene : public CMyLayerBase,
 
   bool init();
   ~CChapterScene() override;
+  void onExit() override;
   // The top buttons: back, settings, role info (share does nothing).
   void touchUpAction(engine::Ref* sender, engine::ControlEvent event);
   // A chapter row's button; the sender's tag is the chapter ID.

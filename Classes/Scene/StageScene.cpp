@@ -83,6 +83,15 @@ const SGraphContract& CStageScene::TileContract() {
   return contract;
 }
 
+void CStageScene::onExit() {
+  // The view goes with the children the layer base drops.
+  if (m_pScrollView) {
+    m_pScrollView->setDelegate(nullptr);
+    m_pScrollView = nullptr;
+  }
+  CMyLayerBase::onExit();
+}
+
 CStageScene::~CStageScene() {
   engine::SpriteFrameCache::instance().removeSpriteFramesFromFile(kTileFrames);
 }

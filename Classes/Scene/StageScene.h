@@ -27,6 +27,7 @@ class CStageScene : public CMyLayerBase, public engine::ScrollViewDelegate {
 
   bool init();
   ~CStageScene() override;
+  void onExit() override;
   void touchUpAction(engine::Ref* sender, engine::ControlEvent event);
   // A stage tile's button; the sender's tag is the stage ID.
   void cellCallback(engine::Ref* sender);
