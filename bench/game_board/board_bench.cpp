@@ -210,6 +210,7 @@ bool Agree(const std::vector<peer::Grid>& grids) {
 
 // ---------------------------------------------------------------- checks
 
+// The peer's scan of the same boards: what the match check is measured against.
 void BM_PeerScan(benchmark::State& st) {
   const std::vector<peer::Grid> grids = Boards(static_cast<int>(st.range(0)));
   size_t k = 0;
@@ -221,7 +222,8 @@ void BM_PeerScan(benchmark::State& st) {
 }
 BENCHMARK(BM_PeerScan)->Arg(kDead)->Arg(kTypical)->Arg(kOneLine);
 
-// Which waiting jewels stand in a line, every jewel waiting (a whole board landed).
+// Which waiting jewels stand in a line, every jewel waiting (a whole board
+// landed). Goal: ten times the peer's scan or better.
 void BM_MatchCheck(benchmark::State& st) {
   const std::vector<peer::Grid> grids = Boards(static_cast<int>(st.range(0)));
   if (!Agree(grids)) return st.SkipWithError("the board and the peer disagree");
@@ -237,6 +239,7 @@ void BM_MatchCheck(benchmark::State& st) {
 }
 BENCHMARK(BM_MatchCheck)->Arg(kDead)->Arg(kTypical)->Arg(kOneLine);
 
+// The peer's search (every swap tried with a full scan) of the same boards.
 void BM_PeerMoveSearch(benchmark::State& st) {
   const std::vector<peer::Grid> grids = Boards(static_cast<int>(st.range(0)));
   size_t k = 0;
@@ -250,6 +253,7 @@ void BM_PeerMoveSearch(benchmark::State& st) {
 BENCHMARK(BM_PeerMoveSearch)->Arg(kDead)->Arg(kTypical);
 
 // The dead-board search of the hint: the first move among idle jewels.
+// Goal: ten times the peer's search or better.
 void BM_MoveSearch(benchmark::State& st) {
   const std::vector<peer::Grid> grids = Boards(static_cast<int>(st.range(0)));
   if (!Agree(grids)) return st.SkipWithError("the board and the peer disagree");
@@ -267,7 +271,8 @@ BENCHMARK(BM_MoveSearch)->Arg(kDead)->Arg(kTypical);
 // The whole pass after a whole board landed: every jewel marked waiting (64
 // state changes, part of the figure), then checked; with a line, its three
 // jewels start erasing (fade actions, the erased notification) and are
-// stopped again at the next mark.
+// stopped again at the next mark. What a landing frame pays for its check; no
+// goal of its own (most of it is the state changes).
 void BM_MatchPassAfterLanding(benchmark::State& st) {
   const auto boards = BoardsOf(Boards(static_cast<int>(st.range(0))), CJewel::STATE_IDLE);
   const bool line = st.range(0) == kOneLine;
@@ -319,6 +324,7 @@ void BM_BoardUpdateAtRest(benchmark::State& st) {
 }
 BENCHMARK(BM_BoardUpdateAtRest);
 
+// The same through the director: the jewels' own updates and actions too.
 void BM_BoardFrameAtRest(benchmark::State& st) {
   FrameBoard f;
   for (auto _ : st) engine::Director::instance().mainLoop(1.0f / 60);
@@ -336,6 +342,7 @@ void BM_BoardUpdateWhileColumnsFall(benchmark::State& st) {
 }
 BENCHMARK(BM_BoardUpdateWhileColumnsFall);
 
+// The same through the director: the jewels' own updates and actions too.
 void BM_BoardFrameWhileColumnsFall(benchmark::State& st) {
   FrameBoard f;
   int frames = 0;

@@ -158,7 +158,8 @@ void BM_LoadAllJson(benchmark::State& state) {
 BENCHMARK(BM_LoadAllJson)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // FindLn(0, id) on a table loaded from its binary file, over its own IDs in a
-// shuffled order; state.range(0) picks the table.
+// shuffled order; state.range(0) picks the table. Goal: a lookup by ID well
+// under a microsecond, since screens and battles look up dozens at a time.
 void BM_FindLn(benchmark::State& state) {
   const SGameTableInfo& info = GetGameTableList()[static_cast<size_t>(state.range(0))];
   std::unique_ptr<CFSDExcelTable> t(info.create());
