@@ -17,8 +17,8 @@ deterministic.
 Every character graph has, on the picture "body" and a white additive copy of
 it, "flash" (normally transparent), and for a flyer a "shadow" on the ground:
   "idle"    autoplay, loops: the character breathes, bobs or sways
-  "attack"  a wind-up and a lunge towards the foe (the hero faces right, the
-            monsters left), then back; chains to "idle"
+  "attack"  the attack face, a wind-up and a lunge towards the foe (the hero
+            faces right, the monsters left), then back; chains to "idle"
   "hit"     the hurt face, a flash, a red tint and a shake away from the blow;
             chains to "idle"
 "attack" and "hit" end (the completion callback fires) before "idle" resumes.
@@ -59,26 +59,32 @@ CHARACTERS = [
      "note": "the hero, a young knight (bust), facing right",
      "period": 2.4, "bob": 3, "breathe": [1.0, 1.018], "sway": 0},
     {"file": "scene/NpcSlime.ccbi", "sheet": "scene/NpcSlime.plist", "frame": "NPC_Slime.png",
+     "attackFrame": "NPC_Slime_Attack.png",
      "hitFrame": "NPC_Slime_Hit.png", "facing": -1,
      "note": "slime: squashes and stretches as it wobbles",
      "period": 1.2, "bob": 0, "breathe": [1.05, 0.95], "sway": 0, "stretch": [0.96, 1.05]},
     {"file": "scene/NpcBat.ccbi", "sheet": "scene/NpcBat.plist", "frame": "NPC_Bat.png",
+     "attackFrame": "NPC_Bat_Attack.png",
      "hitFrame": "NPC_Bat_Hit.png", "shadow": "NPC_Bat_Shadow.png", "facing": -1,
      "note": "bat: hovers, bobbing and beating its wings",
      "period": 0.8, "bob": 10, "breathe": [0.95, 1.03], "sway": 2},
     {"file": "scene/NpcGoblin.ccbi", "sheet": "scene/NpcGoblin.plist", "frame": "NPC_Goblin.png",
+     "attackFrame": "NPC_Goblin_Attack.png",
      "hitFrame": "NPC_Goblin_Hit.png", "facing": -1,
      "note": "goblin: shifty breathing, a small hop of impatience",
      "period": 1.4, "bob": 3, "breathe": [1.01, 1.03], "sway": 1.0},
     {"file": "scene/NpcTreant.ccbi", "sheet": "scene/NpcTreant.plist", "frame": "NPC_Treant.png",
+     "attackFrame": "NPC_Treant_Attack.png",
      "hitFrame": "NPC_Treant_Hit.png", "facing": -1,
      "note": "treant: sways slowly like a tree in the wind",
      "period": 2.8, "bob": 0, "breathe": [1.0, 1.015], "sway": 2.5},
     {"file": "scene/NpcGolem.ccbi", "sheet": "scene/NpcGolem.plist", "frame": "NPC_Golem.png",
+     "attackFrame": "NPC_Golem_Attack.png",
      "hitFrame": "NPC_Golem_Hit.png", "facing": -1,
      "note": "golem: slow, heavy breathing",
      "period": 2.2, "bob": 0, "breathe": [1.02, 1.02], "sway": 0},
     {"file": "scene/NpcDragon.ccbi", "sheet": "scene/NpcDragon.plist", "frame": "NPC_Dragon.png",
+     "attackFrame": "NPC_Dragon_Attack.png",
      "hitFrame": "NPC_Dragon_Hit.png", "facing": -1,
      "note": "dragon: deep breaths, chest rising",
      "period": 1.8, "bob": 2, "breathe": [1.015, 1.03], "sway": 0},
