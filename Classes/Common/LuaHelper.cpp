@@ -55,7 +55,7 @@ int executeGlobalFunction(const char* name, int argumentCount, std::string* outT
     lua_pop(L, 1);
   }
 
-  if (lua_pcall(L, argumentCount, 1, handler) != 0) {
+  if (engine::ScriptEngine::limitedCall(L, argumentCount, 1, handler) != 0) {
     // With a handler the handler has reported; its result and itself are dropped.
     if (!handler) {
       const char* err = lua_tostring(L, -1);

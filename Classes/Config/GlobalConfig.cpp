@@ -1,6 +1,7 @@
 #include "GlobalConfig.h"
 
 #include <cstdint>
+#include <lua.hpp>
 #include <vector>
 
 #include "GameTables.h"
@@ -18,47 +19,67 @@ bool CGlobalConfig::init(const char* path) {
   }
   engine::ScriptEngine* script = engine::ScriptEngine::current();
   std::string text(data.begin(), data.end());
-  if (!script || !script->executeString(text, path)) {
-    ENGINE_LOGE("Execute jewelpanel config lua file(%s) failed!", path);
-    return false;
-  }
+  const bool ran = script && script->executeString(text, path);
+  if (!ran) ENGINE_LOGE("Execute jewelpanel config lua file(%s) failed!", path);
+  if (!script) return false;
   lua_State* L = script->state();
+  // A script that failed part-way still set what came before the error: the
+  // game goes on with those, and the rest keep their values. After a clean
+  // run a missing value is reported (the type assertion) and reads as 0.
+  auto readInt = [&](const char* name, int& field) {
+    if (!ran) {
+      lua_getfield(L, LUA_GLOBALSINDEX, name);
+      const bool set = lua_isnumber(L, -1);
+      lua_pop(L, 1);
+      if (!set) return;
+    }
+    field = LuaReadGlobalInt(L, name);
+  };
+  auto callText = [&](const char* name, std::string& field) {
+    if (!ran) {
+      lua_getfield(L, LUA_GLOBALSINDEX, name);
+      const bool set = lua_isfunction(L, -1);
+      lua_pop(L, 1);
+      if (!set) return;
+    }
+    executeGlobalFunction(name, 0, &field);
+  };
 
-  m_nPlayerHp = LuaReadGlobalInt(L, "gPlayerHp");
-  m_nPlayerMp = LuaReadGlobalInt(L, "gPlayerMp");
-  m_nPlayerMaxMp = LuaReadGlobalInt(L, "gPlayerMaxMp");
-  m_nPlayerAttack = LuaReadGlobalInt(L, "gPlayerAttack");
-  m_nPlayerCoin = LuaReadGlobalInt(L, "gPlayerCoin");
-  m_nPlayerDiamond = LuaReadGlobalInt(L, "gPlayerDiamond");
-  m_nDefaultSkillId = LuaReadGlobalInt(L, "gPlayerDefaultSkill");
-  m_nChallengeTime = LuaReadGlobalInt(L, "gChallengeTime");
+  readInt("gPlayerHp", m_nPlayerHp);
+  readInt("gPlayerMp", m_nPlayerMp);
+  readInt("gPlayerMaxMp", m_nPlayerMaxMp);
+  readInt("gPlayerAttack", m_nPlayerAttack);
+  readInt("gPlayerCoin", m_nPlayerCoin);
+  readInt("gPlayerDiamond", m_nPlayerDiamond);
+  readInt("gPlayerDefaultSkill", m_nDefaultSkillId);
+  readInt("gChallengeTime", m_nChallengeTime);
 
-  executeGlobalFunction("GetPlayerHead", 0, &m_strPlayerHead);
-  executeGlobalFunction("GetPlayerNormalHeadRes", 0, &m_strPlayerNormalHeadRes);
-  executeGlobalFunction("GetPlayerAttackHeadRes", 0, &m_strPlayerAttackHeadRes);
-  executeGlobalFunction("GetPlayerBeHitHeadRes", 0, &m_strPlayerBeHitHeadRes);
-  executeGlobalFunction("GetPlayerDressRes", 0, &m_strPlayerDressRes);
+  callText("GetPlayerHead", m_strPlayerHead);
+  callText("GetPlayerNormalHeadRes", m_strPlayerNormalHeadRes);
+  callText("GetPlayerAttackHeadRes", m_strPlayerAttackHeadRes);
+  callText("GetPlayerBeHitHeadRes", m_strPlayerBeHitHeadRes);
+  callText("GetPlayerDressRes", m_strPlayerDressRes);
 
   m_strPlayerName = GetString(20);
 
-  m_nBGGameSoundId = LuaReadGlobalInt(L, "gBGGameSoundId");
-  m_nBGStorySoundId = LuaReadGlobalInt(L, "gBGStorySoundId");
-  m_nBGEndlessSoundId = LuaReadGlobalInt(L, "gBGEndlessSoundId");
-  m_nBGChallengeSoundId = LuaReadGlobalInt(L, "gBGChallengeSoundId");
-  m_nChallengeBuffDurationLevel2 = LuaReadGlobalInt(L, "gChallengeBuffDuration_Level2");
-  m_nChallengeBuffDurationLevel3 = LuaReadGlobalInt(L, "gChallengeBuffDuration_Level3");
-  m_nChallengeBuffDurationLevel4 = LuaReadGlobalInt(L, "gChallengeBuffDuration_Level4");
-  m_nChallengeBuffDurationLevel5 = LuaReadGlobalInt(L, "gChallengeBuffDuration_Level5");
-  m_nProcessValueReduceTime = LuaReadGlobalInt(L, "gProcessValueReduceTime");
-  m_nIncreaseValueErased4Jewel = LuaReadGlobalInt(L, "gIncreaseValueErased4Jewel");
-  m_nIncreaseValueErased5Jewel = LuaReadGlobalInt(L, "gIncreaseValueErased5Jewel");
+  readInt("gBGGameSoundId", m_nBGGameSoundId);
+  readInt("gBGStorySoundId", m_nBGStorySoundId);
+  readInt("gBGEndlessSoundId", m_nBGEndlessSoundId);
+  readInt("gBGChallengeSoundId", m_nBGChallengeSoundId);
+  readInt("gChallengeBuffDuration_Level2", m_nChallengeBuffDurationLevel2);
+  readInt("gChallengeBuffDuration_Level3", m_nChallengeBuffDurationLevel3);
+  readInt("gChallengeBuffDuration_Level4", m_nChallengeBuffDurationLevel4);
+  readInt("gChallengeBuffDuration_Level5", m_nChallengeBuffDurationLevel5);
+  readInt("gProcessValueReduceTime", m_nProcessValueReduceTime);
+  readInt("gIncreaseValueErased4Jewel", m_nIncreaseValueErased4Jewel);
+  readInt("gIncreaseValueErased5Jewel", m_nIncreaseValueErased5Jewel);
 
   for (const char* fn : {"GetSoftWareProducer", "GetPlanProducer", "GetArtProducer"}) {
     std::string text;
-    executeGlobalFunction(fn, 0, &text);
+    callText(fn, text);
     analysisProducer(text);
   }
-  return true;
+  return ran;
 }
 
 void CGlobalConfig::analysisProducer(const std::string& text) {

@@ -16,7 +16,8 @@ class CGlobalConfig : public CSingleton<CGlobalConfig> {
   ~CGlobalConfig() override = default;
 
   // Runs the script (through the search paths) and copies its globals; false
-  // when the file cannot be read or run, the fields then keep their zeros.
+  // when the file cannot be read or run. A script that fails part-way still
+  // gives the values it set before the error; the other fields keep theirs.
   bool init(const char* path);
   // Appends the ";"-separated non-empty pieces of `text` to the credits.
   void analysisProducer(const std::string& text);

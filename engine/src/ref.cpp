@@ -13,7 +13,13 @@ std::atomic<long> gLive{0};
 Ref::Ref() { ++gLive; }
 
 Ref::~Ref() {
+  if (alive_) *alive_ = false;
   --gLive;
+}
+
+std::shared_ptr<const bool> Ref::aliveFlag() {
+  if (!alive_) alive_ = std::make_shared<bool>(true);
+  return alive_;
 }
 
 long Ref::liveCount() { return gLive.load(); }

@@ -50,8 +50,9 @@ float checkDuration(lua_State* L, int idx) {
   return d;
 }
 
+// A new action a script made: Lua owns it.
 int pushed(lua_State* L, Action* a) {
-  pushAction(L, a);
+  pushAction(L, a, ScriptEngine::Hold::Owned);
   return 1;
 }
 
@@ -102,7 +103,7 @@ std::shared_ptr<LuaFunction> checkFunction(lua_State* L, int idx) {
 // ---- constructors ----
 
 int lNode(lua_State* L) {
-  pushNode(L, Node::create());
+  pushNode(L, Node::create(), ScriptEngine::Hold::Owned);
   return 1;
 }
 int lMoveTo(lua_State* L) {
@@ -242,7 +243,8 @@ int nStopActionByTag(lua_State* L) {
   return 0;
 }
 int nGetActionByTag(lua_State* L) {
-  return pushed(L, checkNode(L)->getActionByTag(static_cast<int>(luaL_checkinteger(L, 2))));
+  pushAction(L, checkNode(L)->getActionByTag(static_cast<int>(luaL_checkinteger(L, 2))));
+  return 1;
 }
 int nNumberOfRunningActions(lua_State* L) {
   lua_pushinteger(L, static_cast<lua_Integer>(checkNode(L)->numberOfRunningActions()));
@@ -470,7 +472,7 @@ const luaL_Reg kFiniteMethods[] = {
 
 }  // namespace
 
-void pushNode(lua_State* L, Node* node) {
+void pushNode(lua_State* L, Node* node, ScriptEngine::Hold hold) {
   if (!node) {
     lua_pushnil(L);
     return;
@@ -479,14 +481,14 @@ void pushNode(lua_State* L, Node* node) {
   luaL_getmetatable(L, type.c_str());
   bool known = lua_istable(L, -1);
   lua_pop(L, 1);
-  ScriptEngine::pushObject(L, node, known ? type.c_str() : kNode);
+  ScriptEngine::pushObject(L, node, known ? type.c_str() : kNode, hold);
 }
 
-void pushAction(lua_State* L, Action* action) {
+void pushAction(lua_State* L, Action* action, ScriptEngine::Hold hold) {
   const char* type = dynamic_cast<ActionInterval*>(action)     ? kInterval
                      : dynamic_cast<FiniteTimeAction*>(action) ? kFinite
                                                                : kAction;
-  ScriptEngine::pushObject(L, action, type);
+  ScriptEngine::pushObject(L, action, type, hold);
 }
 
 void registerEngineBindings(lua_State* L) {

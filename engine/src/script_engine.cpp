@@ -1,10 +1,16 @@
 #include "engine/script_engine.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <new>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
+#include <luajit.h>
 #include <lualib.h>
 }
 
@@ -25,18 +31,33 @@ constexpr const char* kTracebackName = "__G__TRACKBACK__";
 
 ScriptEngine* g_current = nullptr;
 
-// The userdata behind every pushed object.
+// Instructions between two looks at a run's budget.
+constexpr int kHookStep = 1000;
+// What a run may still do once over its limit: enough for a traceback.
+constexpr long kGraceInstructions = 100'000;
+
+// The userdata behind every pushed object. An owned box holds one reference
+// (objects a script made); a weak one holds none and reads as empty once its
+// object is destroyed.
 struct Box {
   Ref* obj;
+  bool owned;
+  std::shared_ptr<const bool> alive;  // weak boxes: the object's flag
+  Ref* get() const { return obj && (owned || (alive && *alive)) ? obj : nullptr; }
 };
 
 int gcObject(lua_State* L) {
   Box* box = static_cast<Box*>(lua_touserdata(L, 1));
-  if (box && box->obj) {
-    Ref* obj = box->obj;
-    box->obj = nullptr;
-    obj->release();
-  }
+  if (!box) return 0;
+  // Leaves an empty box behind (its memory goes with the userdata), so a
+  // second call does nothing.
+  Ref* obj = box->owned ? box->obj : nullptr;
+  if (obj)
+    if (ScriptEngine* engine = ScriptEngine::fromState(L)) engine->ownedGone();
+  box->alive.reset();
+  box->obj = nullptr;
+  box->owned = false;
+  if (obj) obj->release();
   return 0;
 }
 
@@ -47,7 +68,11 @@ int tostringObject(lua_State* L) {
     lua_getfield(L, -1, "__typename");
     if (lua_isstring(L, -1)) name = lua_tostring(L, -1);
   }
-  lua_pushfstring(L, "%s: %p", name, box ? static_cast<void*>(box->obj) : nullptr);
+  Ref* obj = box ? box->get() : nullptr;
+  if (obj)
+    lua_pushfstring(L, "%s: %p", name, static_cast<void*>(obj));
+  else
+    lua_pushfstring(L, "%s: (gone)", name);
   return 1;
 }
 
@@ -172,6 +197,70 @@ int luaPrint(lua_State* L) {
   return 0;
 }
 
+// The message handler when the game has none: names the script and line of
+// the innermost Lua function on the stack when the message does not start with
+// them already (errors raised by C functions and error(x, 0) carry none), and
+// describes error values that are not strings.
+int describeError(lua_State* L) {
+  const char* msg = lua_tostring(L, 1);
+  std::string text =
+      msg ? msg : std::string("(error object is a ") + luaL_typename(L, 1) + " value)";
+  lua_Debug ar;
+  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+    if (!lua_getinfo(L, "Sl", &ar) || ar.currentline <= 0) continue;
+    std::string where = std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ":";
+    if (text.compare(0, where.size(), where) != 0) text = where + " " + text;
+    break;
+  }
+  lua_pushlstring(L, text.data(), text.size());
+  return 1;
+}
+
+// Replaces global library `name` (and its package.loaded entry) by a table
+// of only the listed functions.
+void keepOnly(lua_State* L, const char* name, std::initializer_list<const char*> keep) {
+  lua_getglobal(L, name);
+  lua_newtable(L);
+  if (lua_istable(L, -2)) {
+    for (const char* f : keep) {
+      lua_getfield(L, -2, f);
+      lua_setfield(L, -2, f);
+    }
+  }
+  lua_setglobal(L, name);
+  lua_pop(L, 1);
+}
+
+// What a script may reach: no way to lift the run limits (debug.sethook, the
+// jit module), to forge engine objects (debug.setmetatable, getregistry,
+// setupvalue, ffi) or to leave the game (os.exit, io, os.execute).
+void restrictLibraries(lua_State* L) {
+  keepOnly(L, "debug", {"traceback", "getinfo"});
+  keepOnly(L, "os", {"clock", "time", "date", "difftime"});
+  for (const char* gone : {"io", "jit", "ffi"}) {
+    lua_pushnil(L);
+    lua_setglobal(L, gone);
+  }
+  lua_getglobal(L, "package");
+  if (lua_istable(L, -1)) {
+    lua_newtable(L);  // ffi, jit.util and jit.profile wait here for require
+    lua_setfield(L, -2, "preload");
+    lua_getfield(L, -1, "loaded");
+    if (lua_istable(L, -1)) {
+      for (const char* gone : {"io", "jit", "ffi", "jit.util", "jit.profile", "jit.opt"}) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, gone);
+      }
+      for (const char* lib : {"debug", "os"}) {
+        lua_getglobal(L, lib);
+        lua_setfield(L, -2, lib);
+      }
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+}
+
 void installLoaders(lua_State* L) {
   lua_register(L, "loadstring", luaLoadString);
   lua_register(L, "load", luaLoad);
@@ -219,13 +308,23 @@ ScriptEngine* ScriptEngine::fromState(lua_State* L) {
 }
 
 void ScriptEngine::openState() {
-  L_ = luaL_newstate();
+  memoryUsed_ = 0;
+  runDepth_ = 0;
+  L_ = lua_newstate(allocate, this);
+  if (!L_) {
+    // Builds whose allocator cannot be replaced (32-bit-pointer LuaJIT on x64).
+    ENGINE_LOGW("lua: no custom allocator; the script memory limit is not enforced");
+    L_ = luaL_newstate();
+  }
   if (!L_) {
     ENGINE_LOGE("lua: cannot create a Lua state (out of memory?)");
     return;
   }
   alive_ = std::make_shared<bool>(true);
   luaL_openlibs(L_);
+  luaJIT_setmode(L_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+  restrictLibraries(L_);
+  lua_sethook(L_, countHook, LUA_MASKCOUNT, kHookStep);
 
   lua_pushlightuserdata(L_, &kEngineKey);
   lua_pushlightuserdata(L_, this);
@@ -261,6 +360,73 @@ void ScriptEngine::reset() {
 
 void ScriptEngine::collectGarbage() {
   if (L_) lua_gc(L_, LUA_GCCOLLECT, 0);
+}
+
+void* ScriptEngine::allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
+  auto* self = static_cast<ScriptEngine*>(ud);
+  const size_t old = ptr ? osize : 0;
+  if (nsize == 0) {
+    std::free(ptr);
+    self->memoryUsed_ -= old;
+    return nullptr;
+  }
+  // Only scripts are held to the limit: an allocation failing in a push
+  // from C++ (outside any protected call) would end the process.
+  if (nsize > old && self->runDepth_ > 0 && self->memoryLimit_ > 0 &&
+      self->memoryUsed_ - old + nsize > self->memoryLimit_)
+    return nullptr;
+  void* p = std::realloc(ptr, nsize);
+  if (!p) return nsize <= old ? ptr : nullptr;  // a failed shrink keeps the block
+  self->memoryUsed_ = self->memoryUsed_ - old + nsize;
+  return p;
+}
+
+void ScriptEngine::countHook(lua_State* L, lua_Debug*) {
+  ScriptEngine* self = fromState(L);
+  if (!self || self->runDepth_ == 0 || self->instructionLimit_ <= 0) return;
+  self->instructionsLeft_ -= kHookStep;
+  if (self->instructionsLeft_ >= 0) return;
+  // The first time, a little grace for a message handler written in Lua.
+  // After that the hook raises at every instruction until the run is over,
+  // so a script that catches the error cannot carry on.
+  if (!self->overBudget_) {
+    self->overBudget_ = true;
+    self->instructionsLeft_ = kGraceInstructions;
+  } else if (!self->hookEveryInstruction_) {
+    self->hookEveryInstruction_ = true;
+    lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
+  }
+  luaL_error(L, "script ran too long (over %d instructions)",
+             static_cast<int>(std::min<long>(self->instructionLimit_, 2147483647L)));
+}
+
+int ScriptEngine::limitedCall(lua_State* L, int nargs, int nresults, int handler) {
+  ScriptEngine* self = fromState(L);
+  // Without a handler of the caller's, errors still name their script and line.
+  int own = 0;
+  if (handler == 0) {
+    own = lua_gettop(L) - nargs;
+    lua_pushcfunction(L, describeError);
+    lua_insert(L, own);
+    handler = own;
+  }
+  int rc;
+  if (!self) {
+    rc = lua_pcall(L, nargs, nresults, handler);
+  } else {
+    if (self->runDepth_++ == 0) {
+      self->instructionsLeft_ = self->instructionLimit_;
+      self->overBudget_ = false;
+      if (self->hookEveryInstruction_) {
+        self->hookEveryInstruction_ = false;
+        lua_sethook(L, countHook, LUA_MASKCOUNT, kHookStep);
+      }
+    }
+    rc = lua_pcall(L, nargs, nresults, handler);
+    --self->runDepth_;
+  }
+  if (own) lua_remove(L, own);
+  return rc;
 }
 
 void ScriptEngine::addBindings(std::function<void(lua_State*)> install) {
@@ -303,6 +469,9 @@ void ScriptEngine::registerType(lua_State* L, const char* typeName, const char* 
     lua_setfield(L, -2, "__gc");
     lua_pushcfunction(L, tostringObject);
     lua_setfield(L, -2, "__tostring");
+    // getmetatable() in a script gets the name: __gc stays out of its reach.
+    lua_pushstring(L, typeName);
+    lua_setfield(L, -2, "__metatable");
   }
   int mt = lua_gettop(L);
   lua_getfield(L, mt, "__methods");
@@ -328,7 +497,7 @@ void ScriptEngine::registerType(lua_State* L, const char* typeName, const char* 
   lua_settop(L, mt - 1);
 }
 
-void ScriptEngine::pushObject(lua_State* L, Ref* obj, const char* typeName) {
+void ScriptEngine::pushObject(lua_State* L, Ref* obj, const char* typeName, Hold hold) {
   if (!obj) {
     lua_pushnil(L);
     return;
@@ -346,7 +515,14 @@ void ScriptEngine::pushObject(lua_State* L, Ref* obj, const char* typeName) {
   int cache = lua_gettop(L);
   lua_pushlightuserdata(L, obj);
   lua_rawget(L, cache);
-  if (lua_isuserdata(L, -1)) {
+  // A weak box whose object died may sit under a reused address: not ours.
+  Box* box = lua_isuserdata(L, -1) ? static_cast<Box*>(lua_touserdata(L, -1)) : nullptr;
+  if (box && box->get() == obj) {
+    if (hold == Hold::Owned && !box->owned) {  // a script now owns what it only saw
+      obj->retain();
+      box->owned = true;
+      if (ScriptEngine* engine = fromState(L)) ++engine->ownedObjects_;
+    }
     // Already in Lua: same userdata. Give it the asked type when that is a
     // more derived one (pushed first as a Node, later as a Sprite).
     if (lua_getmetatable(L, -1)) {
@@ -361,9 +537,13 @@ void ScriptEngine::pushObject(lua_State* L, Ref* obj, const char* typeName) {
     }
   } else {
     lua_pop(L, 1);
-    Box* box = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
-    box->obj = obj;
-    obj->retain();
+    box = new (lua_newuserdata(L, sizeof(Box))) Box{obj, hold == Hold::Owned, nullptr};
+    if (box->owned) {
+      obj->retain();
+      if (ScriptEngine* engine = fromState(L)) ++engine->ownedObjects_;
+    } else {
+      box->alive = obj->aliveFlag();
+    }
     lua_pushvalue(L, mt);
     lua_setmetatable(L, -2);
     lua_pushlightuserdata(L, obj);
@@ -384,7 +564,7 @@ Ref* ScriptEngine::toObject(lua_State* L, int idx, const char* typeName) {
   bool ok = ours && (!typeName || isA(L, lua_gettop(L), typeName));
   lua_pop(L, 1);
   if (!ok) return nullptr;
-  return static_cast<Box*>(lua_touserdata(L, idx))->obj;
+  return static_cast<Box*>(lua_touserdata(L, idx))->get();
 }
 
 // ---- running ----
@@ -416,7 +596,7 @@ bool ScriptEngine::protectedCall(int nargs, int nresults, const char* what) {
   } else {
     lua_pop(L_, 1);
   }
-  int rc = lua_pcall(L_, nargs, nresults, handler);
+  int rc = limitedCall(L_, nargs, nresults, handler);
   if (rc != 0) {
     const char* msg = lua_tostring(L_, -1);
     const char* kind = rc == LUA_ERRMEM   ? " (out of memory)"

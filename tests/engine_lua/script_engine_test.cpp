@@ -142,7 +142,7 @@ TEST_F(ScriptEngineTest, SameObjectIsSameUserdata) {
   lua_setglobal(L(), "n");
   EXPECT_TRUE(run("n:setTag(5)")) << "methods of the derived type stay";
   EXPECT_EQ(node->getTag(), 5);
-  EXPECT_EQ(node->referenceCount(), 2u) << "one reference for the one userdata";
+  EXPECT_EQ(node->referenceCount(), 1u) << "a pushed object is not held by Lua";
 }
 
 TEST_F(ScriptEngineTest, FailuresAreLoggedAndLeaveTheStackAsItWas) {
@@ -296,10 +296,10 @@ TEST_F(ScriptEngineTest, RequireFindsModulesThroughSearchPaths) {
 }
 
 TEST_F(ScriptEngineTest, ScriptActionMovesNodeAsActionManagerTicks) {
-  Node* jewel = Node::create();
+  engine::RefPtr<Node> jewel = Node::create();  // the board's reference
   jewel->setTag(17);
   jewel->onEnter();  // running, so its actions tick
-  lua.pushObject(jewel, "engine.Node");
+  lua.pushObject(jewel.get(), "engine.Node");
   lua_setglobal(L(), "jewel");
   ASSERT_TRUE(run(R"(
     jewel:setPosition(10, 20)
@@ -394,38 +394,129 @@ TEST_F(ScriptEngineTest, ConstructorsMakeEveryActionKind) {
   EXPECT_TRUE(log.contains("engine.ActionInterval expected"));
 }
 
-TEST_F(ScriptEngineTest, LuaHoldsObjectsUntilCollected) {
+TEST_F(ScriptEngineTest, PushedObjectsAreWeakAndMadeObjectsOwned) {
   Probe::live = 0;
+  // Handed to a script: the owner's release ends it at once, without a
+  // collection, and a script that kept it gets an error on use.
   Probe* probe = new Probe();  // our one reference
   lua.pushObject(probe, "test.Probe");
   lua_setglobal(L(), "held");
-  EXPECT_EQ(probe->referenceCount(), 2u);
-  probe->release();  // Lua's reference is now the only one
-  lua.collectGarbage();
-  EXPECT_EQ(Probe::live, 1) << "released while Lua still refers to it";
-  ASSERT_TRUE(run("held = nil"));
-  lua.collectGarbage();
-  EXPECT_EQ(Probe::live, 0) << "Lua dropped its reference but the object lives";
+  EXPECT_EQ(probe->referenceCount(), 1u);
+  probe->release();
+  EXPECT_EQ(Probe::live, 0) << "Lua kept a handed-over object alive";
+  Node* node = Node::create();
+  lua.pushObject(node, "engine.Node");
+  lua_setglobal(L(), "node");
+  engine::AutoreleasePool::current().clear();
+  {
+    LogCapture log;
+    EXPECT_FALSE(run("node:setTag(1)"));
+    EXPECT_TRUE(log.contains("engine.Node expected")) << "no clear error for a gone object";
+  }
+  EXPECT_TRUE(run("assert(tostring(node) == 'engine.Node: (gone)')"));
+  // A new object at the freed address is not mistaken for the gone one.
+  Probe* next = new Probe();
+  lua.pushObject(next, "test.Probe");
+  lua_setglobal(L(), "next");
+  EXPECT_TRUE(run("assert(next ~= held and tostring(next) ~= 'test.Probe: (gone)')"));
+  next->release();
 
-  // An autoreleased action made by a script outlives the frame while Lua holds it.
+  // Made by a script: Lua owns it, past the frame, until it is collected.
+  EXPECT_EQ(lua.ownedObjects(), 0u) << "handed-over objects counted as owned";
   ASSERT_TRUE(run("kept = engine.DelayTime(1)"));
+  EXPECT_EQ(lua.ownedObjects(), 1u);
   lua_getglobal(L(), "kept");
   Ref* action = ScriptEngine::toObject(L(), -1, "engine.Action");
   lua_pop(L(), 1);
   ASSERT_NE(action, nullptr);
   engine::AutoreleasePool::current().clear();
   EXPECT_EQ(action->referenceCount(), 1u);
-
-  // Closing the state releases everything it held.
-  Probe* other = new Probe();
-  lua.pushObject(other, "test.Probe");
-  lua_setglobal(L(), "other");
-  other->release();
   long live = Ref::liveCount();
+  ASSERT_TRUE(run("kept = nil"));
+  lua.collectGarbage();
+  EXPECT_EQ(Ref::liveCount(), live - 1) << "a collected action lives on";
+  EXPECT_EQ(lua.ownedObjects(), 0u);
+
+  // Closing the state releases everything it owned.
+  ASSERT_TRUE(run("made = engine.Node()"));
+  engine::AutoreleasePool::current().clear();
+  live = Ref::liveCount();
   lua.reset();
-  EXPECT_EQ(Probe::live, 0);
-  EXPECT_EQ(Ref::liveCount(), live - 2) << "the probe and the action";
-  EXPECT_TRUE(run("assert(engine.Node and other == nil)")) << "fresh state with bindings";
+  EXPECT_EQ(Ref::liveCount(), live - 1) << "the node the script made";
+  EXPECT_TRUE(run("assert(engine.Node and made == nil)")) << "fresh state with bindings";
+  // A script cannot reach __gc to release an object twice.
+  EXPECT_TRUE(run("n = engine.Node(); assert(getmetatable(n) == 'engine.Node')"));
+}
+
+TEST_F(ScriptEngineTest, RunsAreLimitedInTimeAndMemory) {
+  lua.setInstructionLimit(1'000'000);
+  lua.setMemoryLimit(size_t{4} << 20);
+  struct Case {
+    const char* name;
+    const char* code;
+    const char* logged;
+  } cases[] = {
+      {"endless loop", "while true do end", "test:1: script ran too long"},
+      {"loop that catches the error", "while true do pcall(function() while true do end end) end",
+       "script ran too long"},
+      {"endless recursion in a coroutine", "local function f() return f() end coroutine.wrap(f)()",
+       "script ran too long"},
+      {"growing table", "local t = {} for i = 1, 1e9 do t[i] = {i} end", "out of memory"},
+      {"huge string", "local s = string.rep('x', 1e9)", "out of memory"},
+      {"doubling string", "local s = 'x' while true do s = s .. s end", "out of memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    EXPECT_FALSE(run(c.code));
+    EXPECT_TRUE(log.contains(c.logged)) << "log lacks '" << c.logged << "'";
+    EXPECT_LE(lua.memoryUsed(), (size_t{4} << 20) + 4096);
+    lua.collectGarbage();
+    EXPECT_TRUE(run("ok = 1")) << "state unusable after the failed run";
+  }
+  // The budget is per run: many short calls are fine, and calls from C++
+  // are held to it as well.
+  ASSERT_TRUE(run("function spin(n) local x = 0 for i = 1, n do x = x + i end return x end"));
+  for (int i = 0; i < 20; ++i) {
+    lua.pushInt(100000);
+    EXPECT_TRUE(lua.executeGlobalFunction("spin", 1, 0));
+  }
+  LogCapture log;
+  lua.pushInt(100000000);
+  EXPECT_FALSE(lua.executeGlobalFunction("spin", 1, 0));
+  EXPECT_TRUE(log.contains("test:1: script ran too long"));
+  // Outside runs C++ may still push what it needs.
+  lua.setMemoryLimit(1);
+  lua.pushString(std::string(1 << 20, 'x'));
+  lua_pop(L(), 1);
+}
+
+TEST_F(ScriptEngineTest, ScriptsReachNothingOutsideTheGame) {
+  EXPECT_TRUE(run(R"(
+    assert(io == nil and ffi == nil and jit == nil)
+    assert(debug.sethook == nil and debug.setmetatable == nil and debug.getregistry == nil)
+    assert(type(debug.traceback) == "function")
+    assert(os.exit == nil and os.execute == nil and os.remove == nil)
+    assert(type(os.time()) == "number" and type(os.clock()) == "number")
+    assert(not pcall(require, "ffi") and not pcall(require, "io") and not pcall(require, "jit"))
+    assert(require("debug").sethook == nil and require("os").exit == nil)
+  )"));
+  // Errors name the script and line, also those raised in C functions and
+  // error values that are not strings.
+  struct Case {
+    const char* code;
+    const char* logged;
+  } cases[] = {
+      {"\nengine.MoveBy(-1, 0, 0)", "test:2: bad argument #1"},
+      {"\n\nerror({})", "test:3: (error object is a table value)"},
+      {"error('plain', 0)", "test:1: plain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    LogCapture log;
+    EXPECT_FALSE(run(c.code));
+    EXPECT_TRUE(log.contains(c.logged)) << "log lacks '" << c.logged << "'";
+  }
 }
 
 TEST_F(ScriptEngineTest, CallbackOfAClosedStateIsNotCalled) {

@@ -248,6 +248,8 @@ TEST_F(LuaTest, GlobalConfigFailures) {
     EXPECT_TRUE(
         log.contains("Load jewelpanel config lua file(/nonexistent/GlobalConfig.lua) failed!"));
   }
+  testsupport::expectAsserts(
+      2, "no string table here: the player's name is looked up after each script that ran");
   ScriptFile broken("gPlayerHp = = 3");
   testsupport::LogCapture log;
   EXPECT_FALSE(cfg.init(broken.path()));
@@ -255,6 +257,19 @@ TEST_F(LuaTest, GlobalConfigFailures) {
                            ") failed!"));
   EXPECT_EQ(0, cfg.getPlayerHp());
   EXPECT_TRUE(cfg.getProducer().empty());
+
+  // Failing part-way: what was set before the error is kept, the rest keeps
+  // its value, and the log names the file and line.
+  ScriptFile partial(
+      "gPlayerHp = 7\nfunction GetPlayerHead() return 'head.png' end\nlocal x = nil + 1\n"
+      "gPlayerMp = 9\n");
+  testsupport::LogCapture partialLog;
+  EXPECT_FALSE(cfg.init(partial.path()));
+  EXPECT_EQ(7, cfg.getPlayerHp());
+  EXPECT_EQ("head.png", cfg.getPlayerHead());
+  EXPECT_EQ(0, cfg.getPlayerMp());
+  EXPECT_TRUE(partialLog.contains(std::string(partial.path()) + ":3:"));
+  EXPECT_FALSE(partialLog.contains("数据类型不正确!")) << "absent values are not errors here";
 }
 
 TEST(ProducerSplit, PiecesAppendInOrder) {

@@ -2,10 +2,12 @@
 // whoever made it; autorelease() hands that reference to the current pool,
 // which drops it at the end of the frame (the engine's create() functions
 // return autoreleased objects; the game's factories hand the first reference
-// to a TRefCountPtr instead).
+// to a TRefCountPtr instead). Weak handles (the script binding's) hold no
+// reference; they watch aliveFlag() instead.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -27,8 +29,13 @@ class Ref {
   // Live Ref objects in the process, for leak checks in tests.
   static long liveCount();
 
+  // True until this object is destroyed; made on first use and shared with
+  // every weak handle that asked.
+  std::shared_ptr<const bool> aliveFlag();
+
  private:
   unsigned refs_ = 1;
+  std::shared_ptr<bool> alive_;
 };
 
 // Releases its objects when cleared; the director clears the pool each frame.
@@ -51,13 +58,26 @@ template <class T>
 class RefPtr {
  public:
   RefPtr() = default;
-  RefPtr(T* p) : p_(p) { if (p_) p_->retain(); }  // NOLINT: implicit on purpose
-  RefPtr(const RefPtr& o) : p_(o.p_) { if (p_) p_->retain(); }
+  RefPtr(T* p) : p_(p) {
+    if (p_) p_->retain();
+  }  // NOLINT: implicit on purpose
+  RefPtr(const RefPtr& o) : p_(o.p_) {
+    if (p_) p_->retain();
+  }
   RefPtr(RefPtr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-  ~RefPtr() { if (p_) p_->release(); }
-  RefPtr& operator=(const RefPtr& o) { reset(o.p_); return *this; }
+  ~RefPtr() {
+    if (p_) p_->release();
+  }
+  RefPtr& operator=(const RefPtr& o) {
+    reset(o.p_);
+    return *this;
+  }
   RefPtr& operator=(RefPtr&& o) noexcept {
-    if (this != &o) { if (p_) p_->release(); p_ = o.p_; o.p_ = nullptr; }
+    if (this != &o) {
+      if (p_) p_->release();
+      p_ = o.p_;
+      o.p_ = nullptr;
+    }
     return *this;
   }
   void reset(T* p = nullptr) {
@@ -66,7 +86,11 @@ class RefPtr {
     p_ = p;
   }
   // Takes over a reference the caller already owns.
-  static RefPtr adopt(T* p) { RefPtr r; r.p_ = p; return r; }
+  static RefPtr adopt(T* p) {
+    RefPtr r;
+    r.p_ = p;
+    return r;
+  }
   T* get() const { return p_; }
   T* operator->() const { return p_; }
   T& operator*() const { return *p_; }

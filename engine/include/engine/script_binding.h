@@ -25,12 +25,18 @@
 //   getParent() removeFromParent([cleanup]) isRunning()
 // Action methods: getTag setTag clone getDuration reverse isDone
 //
-// Objects made here are the engine's autoreleased objects; the Lua userdata
-// holds its own reference, so a node or action lives while Lua refers to it
-// or the engine holds it (a running action, a child in the tree). A Lua
+// Objects a script makes here (constructors, clone, reverse) are the engine's
+// autoreleased objects owned by their Lua userdata, so they live while Lua
+// refers to them or the engine holds them (a running action, a child in the
+// tree). Objects the engine or the game hands to a script (pushNode and
+// pushAction by default, the node of CallFuncN, getParent, getChildByTag,
+// getActionByTag) are weak: Lua never keeps them alive, and a script that
+// keeps one past its object's end gets an argument error on use. A Lua
 // function given to CallFunc is held by the action and is not called once
 // its state has been closed.
 #pragma once
+
+#include "engine/script_engine.h"
 
 struct lua_State;
 
@@ -43,9 +49,9 @@ void registerEngineBindings(lua_State* L);
 
 // Pushes a node under "engine.<typeName()>" when that type is registered
 // (a Sprite binding added later is picked up), else as "engine.Node".
-void pushNode(lua_State* L, Node* node);
+void pushNode(lua_State* L, Node* node, ScriptEngine::Hold hold = ScriptEngine::Hold::Weak);
 // Pushes an action as the most specific of Action / FiniteTimeAction /
 // ActionInterval, so argument checks know what it can be used for.
-void pushAction(lua_State* L, Action* action);
+void pushAction(lua_State* L, Action* action, ScriptEngine::Hold hold = ScriptEngine::Hold::Weak);
 
 }  // namespace engine

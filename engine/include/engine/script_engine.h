@@ -9,18 +9,33 @@
 // Errors: a failing chunk or call is logged with Lua's message and the Lua
 // stack is left as it was before the call's function and arguments. When a
 // global "__G__TRACKBACK__" function exists it is the message handler (the
-// game prints its traceback there); otherwise a plain protected call is made.
+// game prints its traceback there); otherwise the message is given the script
+// and line of the innermost Lua function when it lacks them.
 //
-// Objects: pushObject() gives Lua a userdata that holds one reference on an
-// engine object until Lua collects it. The same object pushes as the same
+// Limits: scripts are data, so one run (a chunk or a call from C++, with
+// whatever it calls) may execute at most instructionLimit() VM instructions
+// and the state may hold at most memoryLimit() bytes while a script runs;
+// past either the run fails with a logged error and the state stays usable.
+// The JIT is off, since compiled code does not count instructions; the
+// debug functions that could lift the limits or forge objects (sethook,
+// setmetatable, getregistry, ...) and the ffi module are not offered, nor are
+// io and os beyond clock, time, date and difftime.
+//
+// Objects: pushObject() gives Lua a userdata for an engine object. A weak one
+// (Hold::Weak, objects the engine or the game hands to a script) holds no
+// reference: the object leaves when its owner drops it, without waiting for
+// Lua's collector, and the userdata then reads as gone (methods raise an
+// argument error). An owned one (Hold::Owned, objects a script made) holds one
+// reference until Lua collects it. The same live object pushes as the same
 // userdata while Lua holds it. The engine owns its state; reset() and the
-// destructor close it, which releases every object Lua held.
+// destructor close it, which releases every object Lua owned.
 //
 // current() is the process-wide engine that the game's start-up installs; it
 // is borrowed (not owned) and must be cleared before that engine is destroyed
 // (the destructor clears it when it is the current one). Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +43,7 @@
 
 struct lua_State;
 struct luaL_Reg;
+struct lua_Debug;
 
 namespace engine {
 
@@ -57,10 +73,14 @@ class ScriptEngine {
   void pushNil();
   // A null object pushes nil. typeName names the metatable ("engine.Node");
   // an unregistered name gets an empty one.
-  void pushObject(Ref* obj, const char* typeName) { pushObject(L_, obj, typeName); }
-  static void pushObject(lua_State* L, Ref* obj, const char* typeName);
+  enum class Hold { Weak, Owned };
+  void pushObject(Ref* obj, const char* typeName, Hold hold = Hold::Weak) {
+    pushObject(L_, obj, typeName, hold);
+  }
+  static void pushObject(lua_State* L, Ref* obj, const char* typeName, Hold hold = Hold::Weak);
   // The object at `idx` when it is a userdata of typeName or of a type derived
-  // from it (any object when typeName is null); else null. Borrowed.
+  // from it (any object when typeName is null) whose object still lives; else
+  // null. Borrowed.
   static Ref* toObject(lua_State* L, int idx, const char* typeName);
 
   // Registers a type for pushObject: its methods, and a parent type whose
@@ -82,6 +102,24 @@ class ScriptEngine {
   // Loads a chunk as text without running it; pushes the function on success.
   static bool loadChunk(lua_State* L, const char* data, size_t size, const std::string& chunkName);
 
+  // ---- limits (0: none); they apply from the next run ----
+  static constexpr long kDefaultInstructionLimit = 200'000'000;
+  static constexpr size_t kDefaultMemoryLimit = size_t{64} << 20;
+  void setInstructionLimit(long instructions) { instructionLimit_ = instructions; }
+  long instructionLimit() const { return instructionLimit_; }
+  void setMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
+  size_t memoryLimit() const { return memoryLimit_; }
+  // Bytes the state holds now.
+  size_t memoryUsed() const { return memoryUsed_; }
+  // lua_pcall under the limits of the engine that owns L (no limits when none
+  // does), for callers that make their own calls. With handler 0 the error
+  // message is given the script and line it lacks (see above).
+  static int limitedCall(lua_State* L, int nargs, int nresults, int handler);
+
+  // Objects the state owns (made by scripts) that Lua has not collected yet.
+  size_t ownedObjects() const { return ownedObjects_; }
+  void ownedGone() { --ownedObjects_; }  // for the userdata's collector
+
   // Closes the state and opens a fresh one with the same bindings.
   void reset();
   void collectGarbage();
@@ -98,10 +136,20 @@ class ScriptEngine {
   void openState();
   void closeState();
   bool protectedCall(int nargs, int nresults, const char* what);
+  static void* allocate(void* ud, void* ptr, size_t osize, size_t nsize);
+  static void countHook(lua_State* L, lua_Debug* ar);
 
   lua_State* L_ = nullptr;
   std::shared_ptr<bool> alive_;
   std::vector<std::function<void(lua_State*)>> extraBindings_;
+  long instructionLimit_ = kDefaultInstructionLimit;
+  size_t memoryLimit_ = kDefaultMemoryLimit;
+  size_t memoryUsed_ = 0;
+  size_t ownedObjects_ = 0;
+  int runDepth_ = 0;                   // protected runs in progress (nested ones count once)
+  long instructionsLeft_ = 0;          // of the outermost run
+  bool overBudget_ = false;            // the outermost run has been told it ran too long
+  bool hookEveryInstruction_ = false;  // ... and its grace is spent too
 };
 
 }  // namespace engine
