@@ -13,8 +13,10 @@
 
 namespace {
 
+// tmpfs when there is one: the file is written and read on every input.
 std::string ScratchPath(const char* what) {
-  return "/tmp/fuzz_tables_bin_" + std::to_string(getpid()) + what;
+  static const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  return std::string(base) + "/fuzz_tables_bin_" + std::to_string(getpid()) + what;
 }
 
 void Exercise(CFSDExcelTable& t) {

@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)quiet;
   if (size < 1) return 0;
   uint8_t opts = data[0];
-  std::string path = "/tmp/fuzz_tables_text_" + std::to_string(getpid()) + ".txt";
+  // tmpfs when there is one: the file is written and read on every input.
+  static const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  std::string path = std::string(base) + "/fuzz_tables_text_" + std::to_string(getpid()) + ".txt";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
