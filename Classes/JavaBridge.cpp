@@ -27,10 +27,10 @@ void AnswerContent(int value) {
 
 void android_ShortText(const char* text) {
   engine::JavaBridge* bridge = engine::JavaBridge::current();
-  if (!bridge ||
-      !bridge->findStaticMethod(BORRELS_JNI_CLASS, "ShortText", BORRELS_JNI_SHORTTEXT_SIG))
+  if (!bridge || !bridge->findStaticMethod(BORRELS_JNI_CLASS, BORRELS_JNI_SHORTTEXT,
+                                           BORRELS_JNI_SHORTTEXT_SIG))
     return;
-  bridge->callStaticVoidMethod(BORRELS_JNI_CLASS, "ShortText", BORRELS_JNI_SHORTTEXT_SIG,
+  bridge->callStaticVoidMethod(BORRELS_JNI_CLASS, BORRELS_JNI_SHORTTEXT, BORRELS_JNI_SHORTTEXT_SIG,
                                {text ? text : ""});
 }
 
@@ -43,11 +43,11 @@ void android_ShowSysDialog(const char* text1, const char* text2, const char* tex
   g_lstContents.push_back(content);
   // A host without the method leaves the entry pending: the next answer goes to it.
   engine::JavaBridge* bridge = engine::JavaBridge::current();
-  if (!bridge ||
-      !bridge->findStaticMethod(BORRELS_JNI_CLASS, "ShowSysDialog", BORRELS_JNI_SHOWSYSDIALOG_SIG))
+  if (!bridge || !bridge->findStaticMethod(BORRELS_JNI_CLASS, BORRELS_JNI_SHOWSYSDIALOG,
+                                           BORRELS_JNI_SHOWSYSDIALOG_SIG))
     return;
   bridge->callStaticVoidMethod(
-      BORRELS_JNI_CLASS, "ShowSysDialog", BORRELS_JNI_SHOWSYSDIALOG_SIG,
+      BORRELS_JNI_CLASS, BORRELS_JNI_SHOWSYSDIALOG, BORRELS_JNI_SHOWSYSDIALOG_SIG,
       {text1 ? text1 : "", text2 ? text2 : "", text3 ? text3 : "", text4 ? text4 : ""});
 }
 
@@ -62,13 +62,9 @@ SContent* GetContent() { return g_lstContents.empty() ? nullptr : g_lstContents.
 
 extern "C" {
 
-JNIEXPORT void JNICALL Java_com_vontra_borrels_BorrelJni_OnNegative(JNIEnv*, jclass) {
-  AnswerContent(1);
-}
+JNIEXPORT void JNICALL BORRELS_JNI_CALLBACK(OnNegative)(JNIEnv*, jclass) { AnswerContent(1); }
 
-JNIEXPORT void JNICALL Java_com_vontra_borrels_BorrelJni_OnPositive(JNIEnv*, jclass) {
-  AnswerContent(2);
-}
+JNIEXPORT void JNICALL BORRELS_JNI_CALLBACK(OnPositive)(JNIEnv*, jclass) { AnswerContent(2); }
 
 }  // extern "C"
 

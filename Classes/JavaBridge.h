@@ -15,31 +15,12 @@
 #include <string>
 #include <vector>
 
-#if __has_include(<jni.h>)
-#include <jni.h>
-#define BORRELS_HAVE_JNI 1
-#else
-// Only the two callbacks' parameter types are needed without a JDK.
-struct _JNIEnv;
-typedef _JNIEnv JNIEnv;
-class _jobject {};
-class _jclass : public _jobject {};
-typedef _jclass* jclass;
-#define JNIEXPORT __attribute__((visibility("default")))
-#define JNICALL
-#endif
-
+#include "JniContract.h"
 #include "engine/java_bridge.h"
 #include "engine/ref.h"
 
 typedef void (engine::Ref::*SEL_CallFuncI)(int);
 #define callfuncI_selector(_SELECTOR) static_cast<SEL_CallFuncI>(&_SELECTOR)
-
-// The Java class and the two static methods the host offers.
-#define BORRELS_JNI_CLASS "com/vontra/borrels/BorrelJni"
-#define BORRELS_JNI_SHORTTEXT_SIG "(Ljava/lang/String;)V"
-#define BORRELS_JNI_SHOWSYSDIALOG_SIG \
-  "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"
 
 // A dialog waiting for its answer. The target holds one reference taken by
 // ShowSysDialog; the entry is freed when answered.
@@ -63,11 +44,7 @@ void android_ShortText(const char* text);
 void android_ShowSysDialog(const char* text1, const char* text2, const char* text3,
                            const char* text4, engine::Ref* target, SEL_CallFuncI callback);
 
-extern "C" {
-// The host's answers: negative gives 1, positive gives 2.
-JNIEXPORT void JNICALL Java_com_vontra_borrels_BorrelJni_OnNegative(JNIEnv* env, jclass clazz);
-JNIEXPORT void JNICALL Java_com_vontra_borrels_BorrelJni_OnPositive(JNIEnv* env, jclass clazz);
-}
+// The host's answers are JniContract.h's callbacks: negative gives 1, positive 2.
 
 #if BORRELS_HAVE_JNI
 // engine::JavaBridge over a real JVM. The environment is borrowed and must be

@@ -24,12 +24,12 @@ FileUtils& FileUtils::instance() {
   return fu;
 }
 
-FileUtils::FileUtils() {
-  const char* env = std::getenv("BORRELS_RESOURCES");
-  resourceRoot_ = env && *env ? env : BORRELS_RESOURCES;
-}
+void FileUtils::setResourceRoots(const std::vector<std::string>& roots) { resourceRoots_ = roots; }
 
-void FileUtils::setResourceRoot(const std::string& root) { resourceRoot_ = root; }
+const std::string& FileUtils::resourceRoot() const {
+  static const std::string none;
+  return resourceRoots_.empty() ? none : resourceRoots_.back();
+}
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) { searchPaths_ = paths; }
 
@@ -38,17 +38,18 @@ void FileUtils::addSearchPath(const std::string& path) { searchPaths_.push_back(
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
   if (name.empty()) return name;
   if (name[0] == '/') return name;
-  // Generated data (compiled tables) shadows the sources, so it is searched first.
-  const std::string roots[] = {BORRELS_GENERATED_RESOURCES, resourceRoot_};
   for (const std::string& dir : searchPaths_) {
-    for (const std::string& root : roots) {
-      std::string base = (!dir.empty() && dir[0] == '/') ? dir : root + "/" + dir;
-      std::string candidate = base + "/" + name;
+    if (!dir.empty() && dir[0] == '/') {
+      std::string candidate = dir + "/" + name;
       if (isRegularFile(candidate)) return candidate;
-      if (!dir.empty() && dir[0] == '/') break;
+      continue;
+    }
+    for (const std::string& root : resourceRoots_) {
+      std::string candidate = root + "/" + dir + "/" + name;
+      if (isRegularFile(candidate)) return candidate;
     }
   }
-  for (const std::string& root : roots) {
+  for (const std::string& root : resourceRoots_) {
     std::string candidate = root + "/" + name;
     if (isRegularFile(candidate)) return candidate;
   }
@@ -88,12 +89,13 @@ void FileUtils::setWritablePath(const std::string& path) { writablePath_ = path;
 std::string FileUtils::writablePath() const {
   std::string p = writablePath_;
   if (p.empty()) {
-    const char* env = std::getenv("BORRELS_SAVE_DIR");
-    if (env && *env) {
-      p = env;
+    const std::string app = applicationName_.empty() ? "app" : applicationName_;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (data && *data == '/') {
+      p = std::string(data) + "/" + app;
     } else {
-      const char* home = std::getenv("HOME");
-      p = std::string(home && *home ? home : ".") + "/.local/share/borrels";
+      p = std::string(home && *home ? home : ".") + "/.local/share/" + app;
     }
   }
   std::error_code ec;

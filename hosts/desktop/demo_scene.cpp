@@ -44,17 +44,19 @@ void playPop() {
 
 void toast(const std::string& text) {
   if (JavaBridge* b = JavaBridge::current()) {
-    if (b->findStaticMethod(host::kBridgeClass, "ShortText", host::kShortTextSig))
-      b->callStaticVoidMethod(host::kBridgeClass, "ShortText", host::kShortTextSig, {text});
+    if (b->findStaticMethod(BORRELS_JNI_CLASS, BORRELS_JNI_SHORTTEXT, BORRELS_JNI_SHORTTEXT_SIG))
+      b->callStaticVoidMethod(BORRELS_JNI_CLASS, BORRELS_JNI_SHORTTEXT, BORRELS_JNI_SHORTTEXT_SIG,
+                              {text});
   }
 }
 
 void dialog(const std::string& title, const std::string& message, const std::string& yes,
             const std::string& no) {
   if (JavaBridge* b = JavaBridge::current()) {
-    if (b->findStaticMethod(host::kBridgeClass, "ShowSysDialog", host::kShowSysDialogSig))
-      b->callStaticVoidMethod(host::kBridgeClass, "ShowSysDialog", host::kShowSysDialogSig,
-                              {title, message, yes, no});
+    if (b->findStaticMethod(BORRELS_JNI_CLASS, BORRELS_JNI_SHOWSYSDIALOG,
+                            BORRELS_JNI_SHOWSYSDIALOG_SIG))
+      b->callStaticVoidMethod(BORRELS_JNI_CLASS, BORRELS_JNI_SHOWSYSDIALOG,
+                              BORRELS_JNI_SHOWSYSDIALOG_SIG, {title, message, yes, no});
   }
 }
 

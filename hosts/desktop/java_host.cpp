@@ -4,12 +4,10 @@
 
 // Weak defaults so the host links before the game library brings its own.
 extern "C" {
-__attribute__((weak)) JNIEXPORT void JNICALL Java_com_vontra_borrels_BorrelJni_OnNegative(JNIEnv*,
-                                                                                          jclass) {
+__attribute__((weak)) JNIEXPORT void JNICALL BORRELS_JNI_CALLBACK(OnNegative)(JNIEnv*, jclass) {
   ENGINE_LOGI("BorrelJni: dialog answered negative (no game handler linked)");
 }
-__attribute__((weak)) JNIEXPORT void JNICALL Java_com_vontra_borrels_BorrelJni_OnPositive(JNIEnv*,
-                                                                                          jclass) {
+__attribute__((weak)) JNIEXPORT void JNICALL BORRELS_JNI_CALLBACK(OnPositive)(JNIEnv*, jclass) {
   ENGINE_LOGI("BorrelJni: dialog answered positive (no game handler linked)");
 }
 }
@@ -17,11 +15,12 @@ __attribute__((weak)) JNIEXPORT void JNICALL Java_com_vontra_borrels_BorrelJni_O
 namespace host {
 
 JavaHost::JavaHost(HostOverlay& overlay) : overlay_(overlay) {
-  bridge_.registerStaticMethod(kBridgeClass, "ShortText", kShortTextSig,
+  bridge_.registerStaticMethod(BORRELS_JNI_CLASS, BORRELS_JNI_SHORTTEXT, BORRELS_JNI_SHORTTEXT_SIG,
                                [this](const std::vector<std::string>& a) {
                                  overlay_.showToast(a.empty() ? std::string() : a[0]);
                                });
-  bridge_.registerStaticMethod(kBridgeClass, "ShowSysDialog", kShowSysDialogSig,
+  bridge_.registerStaticMethod(BORRELS_JNI_CLASS, BORRELS_JNI_SHOWSYSDIALOG,
+                               BORRELS_JNI_SHOWSYSDIALOG_SIG,
                                [this](const std::vector<std::string>& a) {
                                  DialogTexts t;
                                  if (a.size() > 0) t.title = a[0];
@@ -30,9 +29,9 @@ JavaHost::JavaHost(HostOverlay& overlay) : overlay_(overlay) {
                                  if (a.size() > 3) t.negative = a[3];
                                  overlay_.showDialog(t, [this, t](bool positive) {
                                    if (positive) {
-                                     Java_com_vontra_borrels_BorrelJni_OnPositive(nullptr, nullptr);
+                                     BORRELS_JNI_CALLBACK(OnPositive)(nullptr, nullptr);
                                    } else {
-                                     Java_com_vontra_borrels_BorrelJni_OnNegative(nullptr, nullptr);
+                                     BORRELS_JNI_CALLBACK(OnNegative)(nullptr, nullptr);
                                    }
                                    if (listener_) listener_(t, positive);
                                  });

@@ -6,7 +6,7 @@
 //
 // ShowSysDialog's four strings, in order: title, message, positive caption,
 // negative caption (empty captions read "OK" / "Cancel"). The positive button
-// (right) calls Java_com_vontra_borrels_BorrelJni_OnPositive, the negative
+// (right) calls the game's OnPositive callback (JniContract.h), the negative
 // one (left, and the back key) ..._OnNegative; both get a null JNIEnv and
 // jclass, which the game's handlers do not use.
 //
@@ -19,24 +19,13 @@
 // current one and removes it when it goes away.
 #pragma once
 
-#include <jni.h>
-
 #include <functional>
 
+#include "JniContract.h"
 #include "engine/java_bridge.h"
 #include "host_overlay.h"
 
-extern "C" {
-JNIEXPORT void JNICALL Java_com_vontra_borrels_BorrelJni_OnNegative(JNIEnv* env, jclass cls);
-JNIEXPORT void JNICALL Java_com_vontra_borrels_BorrelJni_OnPositive(JNIEnv* env, jclass cls);
-}
-
 namespace host {
-
-constexpr const char* kBridgeClass = "com/vontra/borrels/BorrelJni";
-constexpr const char* kShortTextSig = "(Ljava/lang/String;)V";
-constexpr const char* kShowSysDialogSig =
-    "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";
 
 class JavaHost {
  public:

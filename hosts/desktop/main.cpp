@@ -6,8 +6,34 @@
 #include <string>
 
 #include "desktop_runs.h"
+#include "engine/engine_lifecycle.h"
+#include "engine/file_utils.h"
 
 namespace {
+
+// What the engine knows about this game comes from here: where its files are
+// (the build's generated data before the shipped Resources/, or the folder
+// BORRELS_RESOURCES names), its name and its save folder (BORRELS_SAVE_DIR
+// overrides the default below the user's data folder).
+void tellEngineTheGame() {
+  engine::FileUtils& files = engine::FileUtils::instance();
+  const char* resources = std::getenv("BORRELS_RESOURCES");
+  if (resources && *resources) {
+    files.setResourceRoots({resources});
+  } else {
+    files.setResourceRoots({BORRELS_GENERATED_RESOURCES, BORRELS_RESOURCES});
+  }
+  files.setApplicationName("borrels");
+  const char* save = std::getenv("BORRELS_SAVE_DIR");
+  if (save && *save) files.setWritablePath(save);
+}
+
+int run(const host::RunOptions& o, bool headless, bool window) {
+  tellEngineTheGame();
+  const int rc = run(o, headless, window);
+  engine::shutdown();
+  return rc;
+}
 
 void usage() {
   std::printf(
@@ -64,14 +90,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-  if (!headless && (display || window)) {
-    int rc = host::runWindow(o);
-    if (rc >= 0) return rc;
-    if (window) return 1;
-    std::printf("Borrels: the window could not be opened; running headless instead\n");
-  } else if (!headless) {
-    std::printf("Borrels: no display (DISPLAY / WAYLAND_DISPLAY unset); running headless\n");
-  }
-  return host::runHeadless(o);
+  tellEngineTheGame();
+  const int rc = run(o, headless, window);
+  engine::shutdown();
+  return rc;
 }

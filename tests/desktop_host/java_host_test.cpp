@@ -18,10 +18,10 @@ std::vector<std::string> gAnswers;
 }
 
 // What the game library provides; these replace the host's weak defaults.
-extern "C" JNIEXPORT void JNICALL Java_com_vontra_borrels_BorrelJni_OnNegative(JNIEnv*, jclass) {
+extern "C" JNIEXPORT void JNICALL BORRELS_JNI_CALLBACK(OnNegative)(JNIEnv*, jclass) {
   gAnswers.push_back("negative");
 }
-extern "C" JNIEXPORT void JNICALL Java_com_vontra_borrels_BorrelJni_OnPositive(JNIEnv*, jclass) {
+extern "C" JNIEXPORT void JNICALL BORRELS_JNI_CALLBACK(OnPositive)(JNIEnv*, jclass) {
   gAnswers.push_back("positive");
 }
 
@@ -45,8 +45,8 @@ class JavaHostTest : public testsupport::EngineTest {
   void call(const char* method, const char* sig, const std::vector<std::string>& args) {
     JavaBridge* b = JavaBridge::current();
     ASSERT_NE(b, nullptr);
-    ASSERT_TRUE(b->findStaticMethod(host::kBridgeClass, method, sig));
-    b->callStaticVoidMethod(host::kBridgeClass, method, sig, args);
+    ASSERT_TRUE(b->findStaticMethod(BORRELS_JNI_CLASS, method, sig));
+    b->callStaticVoidMethod(BORRELS_JNI_CLASS, method, sig, args);
   }
   void click(const Vec2& p) {
     overlay.pointer(PointerPhase::Down, p);
@@ -82,7 +82,7 @@ TEST_F(JavaHostTest, ToastShowsOverTheGameThenFades) {
     return s;
   }());
   frame();
-  call("ShortText", host::kShortTextSig, {"Saved!"});
+  call(BORRELS_JNI_SHORTTEXT, BORRELS_JNI_SHORTTEXT_SIG, {"Saved!"});
   EXPECT_TRUE(overlay.isToastVisible());
   EXPECT_EQ(overlay.toastText(), "Saved!");
   draw("toast");
@@ -103,7 +103,8 @@ TEST_F(JavaHostTest, DialogButtonsAnswerThroughTheExportedCallbacks) {
   };
   for (const Case& c : {Case{true, "positive"}, Case{false, "negative"}}) {
     gAnswers.clear();
-    call("ShowSysDialog", host::kShowSysDialogSig, {"Title", "Message", "Yes", "No"});
+    call(BORRELS_JNI_SHOWSYSDIALOG, BORRELS_JNI_SHOWSYSDIALOG_SIG,
+         {"Title", "Message", "Yes", "No"});
     ASSERT_TRUE(overlay.isDialogOpen());
     EXPECT_EQ(overlay.dialog().title, "Title");
     EXPECT_EQ(overlay.dialog().message, "Message");
@@ -122,7 +123,7 @@ TEST_F(JavaHostTest, DialogButtonsAnswerThroughTheExportedCallbacks) {
 }
 
 TEST_F(JavaHostTest, APressDraggedOffItsButtonDoesNotAnswer) {
-  call("ShowSysDialog", host::kShowSysDialogSig, {"T", "M", "", ""});
+  call(BORRELS_JNI_SHOWSYSDIALOG, BORRELS_JNI_SHOWSYSDIALOG_SIG, {"T", "M", "", ""});
   EXPECT_EQ(overlay.dialog().positive, "OK");
   EXPECT_EQ(overlay.dialog().negative, "Cancel");
   Vec2 yes = centre(overlay.positiveButton()), no = centre(overlay.negativeButton());
@@ -141,7 +142,7 @@ TEST_F(JavaHostTest, APressDraggedOffItsButtonDoesNotAnswer) {
 }
 
 TEST_F(JavaHostTest, ButtonsLieInsideTheDesignAreaAndApart) {
-  call("ShowSysDialog", host::kShowSysDialogSig,
+  call(BORRELS_JNI_SHOWSYSDIALOG, BORRELS_JNI_SHOWSYSDIALOG_SIG,
        {"A long title that needs more than one line to be shown in full",
         "And a message long enough to wrap over several lines of the dialog box, as game texts do.",
         "Positive", "Negative"});

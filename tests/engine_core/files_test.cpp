@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -15,15 +16,15 @@ class FilesTest : public ::testing::Test {
  protected:
   testsupport::TempDir scratch{"borrels_files"};
   fs::path root{scratch.path()};
-  std::string oldRoot;
+  std::vector<std::string> oldRoots;
   std::vector<std::string> oldPaths;
   void SetUp() override {
-    oldRoot = FileUtils::instance().resourceRoot();
+    oldRoots = FileUtils::instance().resourceRoots();
     oldPaths = FileUtils::instance().searchPaths();
     FileUtils::instance().setResourceRoot(root.string());
   }
   void TearDown() override {
-    FileUtils::instance().setResourceRoot(oldRoot);
+    FileUtils::instance().setResourceRoots(oldRoots);
     FileUtils::instance().setSearchPaths(oldPaths);
   }
   void write(const std::string& rel, const std::string& content) {
@@ -70,6 +71,40 @@ TEST_F(FilesTest, WritablePathIsCreated) {
   std::string old = fu.writablePath();
   fu.setWritablePath((root / "save" / "deep").string());
   EXPECT_TRUE(fs::is_directory(fu.writablePath()));
+  // Unset, it is the application's folder below the user's data folder.
+  const std::string oldName = fu.applicationName();
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const std::string oldXdg = xdg ? xdg : "";
+  ::setenv("XDG_DATA_HOME", root.c_str(), 1);
   fu.setWritablePath("");
-  EXPECT_EQ(fu.writablePath(), old);
+  fu.setApplicationName("some-game");
+  EXPECT_EQ(fu.writablePath(), (root / "some-game").string());
+  EXPECT_TRUE(fs::is_directory(root / "some-game"));
+  if (xdg) {
+    ::setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
+  fu.setApplicationName(oldName);
+  fu.setWritablePath(old);
+}
+
+// The host names the roots; relative search paths are tried below each in
+// order, absolute ones as they are.
+TEST_F(FilesTest, ResourceRootsAreSearchedInOrder) {
+  FileUtils& fu = FileUtils::instance();
+  write("generated/data/t.bin", "generated");
+  write("shipped/data/t.bin", "shipped");
+  write("shipped/data/only.txt", "only shipped");
+  write("abs/x.txt", "absolute");
+  fu.setResourceRoots({(root / "generated").string(), (root / "shipped").string()});
+  fu.setSearchPaths({"data", (root / "abs").string()});
+  EXPECT_EQ(fu.getStringFromFile("t.bin"), "generated");
+  EXPECT_EQ(fu.getStringFromFile("only.txt"), "only shipped");
+  EXPECT_EQ(fu.getStringFromFile("x.txt"), "absolute");
+  EXPECT_EQ(fu.resourceRoot(), (root / "shipped").string()) << "the last root: the shipped files";
+  fu.setResourceRoots({});
+  EXPECT_FALSE(fu.isFileExist("only.txt"));
+  EXPECT_EQ(fu.getStringFromFile("x.txt"), "absolute") << "absolute paths need no root";
+  EXPECT_EQ(fu.resourceRoot(), "");
 }

@@ -1,6 +1,8 @@
-// Shared set-up for engine tests: a clean director, scheduler, action manager,
-// touch dispatcher and notification centre around each test. The log catcher
-// (log_capture.h) and the assert declaration (assert_guard.h) come with it.
+// Shared set-up for engine tests: a clean director with the game's frame and
+// design size before each test, and the engine's reset for tests after it
+// (engine_lifecycle.h: scenes, input, timers, actions, observers, sounds,
+// caches, settings store, clock). The log catcher (log_capture.h) and the
+// assert declaration (assert_guard.h) come with it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "assert_guard.h"
 #include "engine/action_manager.h"
 #include "engine/director.h"
+#include "engine/engine_lifecycle.h"
 #include "engine/log.h"
 #include "engine/notification_center.h"
 #include "engine/ref.h"
@@ -28,12 +31,7 @@ class EngineTest : public ::testing::Test {
     engine::Director::instance().setDesignResolutionSize(640, 960,
                                                          engine::ResolutionPolicy::ShowAll);
   }
-  void TearDown() override {
-    engine::Director::instance().reset();
-    engine::TouchDispatcher::instance().removeAllHandlers();
-    engine::NotificationCenter::instance().purge();
-    engine::AutoreleasePool::current().clear();
-  }
+  void TearDown() override { engine::resetForTests(); }
   // One frame of the director.
   void frame(float dt = 1.0f / 60) { engine::Director::instance().mainLoop(dt); }
   // This test raises `count` engine asserts on purpose (see assert_guard.h).

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "assert_guard.h"
+#include "engine/file_utils.h"
 #include "engine/log.h"
+#include "temp_dir.h"
 
 namespace testsupport {
 namespace {
@@ -57,6 +59,12 @@ void expectAsserts(uint64_t count, const std::string& reason) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
+  // The host's part: the project's resource roots, and a save folder of the
+  // test program's own, so no test writes below the user's home.
+  engine::FileUtils& files = engine::FileUtils::instance();
+  files.setResourceRoots({BORRELS_GENERATED_RESOURCES, BORRELS_RESOURCES});
+  files.setApplicationName("borrels-tests");
+  files.setWritablePath(testsupport::processTempDir().file("save"));
   ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::AssertListener);
   return RUN_ALL_TESTS();
 }

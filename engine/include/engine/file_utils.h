@@ -1,6 +1,8 @@
 // File access through search paths, as the game's start-up sets them: a name
-// is looked up in each search path in order (below the resource root), then
-// as given. Also the writable folder where the settings store lives.
+// is looked up in each search path in order (below each resource root in
+// turn), then as given. Also the writable folder where the settings store
+// lives. The engine knows no application: its host tells it the resource
+// roots, the application's name and, if it likes, the save folder.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +15,15 @@ class FileUtils {
  public:
   static FileUtils& instance();
 
-  // The folder that search paths are relative to (Resources/ of the build by default).
-  void setResourceRoot(const std::string& root);
-  const std::string& resourceRoot() const { return resourceRoot_; }
+  // The folders that relative search paths are taken below, searched in the
+  // order given (generated data before the shipped files, say). None until
+  // the host sets them.
+  void setResourceRoots(const std::vector<std::string>& roots);
+  const std::vector<std::string>& resourceRoots() const { return resourceRoots_; }
+  // One root only.
+  void setResourceRoot(const std::string& root) { setResourceRoots({root}); }
+  // The last root: where the shipped files live. Empty when none is set.
+  const std::string& resourceRoot() const;
 
   // Replaces the whole list. Relative entries are taken below the resource root.
   void setSearchPaths(const std::vector<std::string>& paths);
@@ -33,14 +41,21 @@ class FileUtils {
   bool getFileData(const std::string& name, std::vector<uint8_t>& data) const;
   std::string getStringFromFile(const std::string& name) const;
 
-  // Folder for files the game writes (the settings store). Created on demand.
+  // The application's name, for its default save folder.
+  void setApplicationName(const std::string& name) { applicationName_ = name; }
+  const std::string& applicationName() const { return applicationName_; }
+
+  // Folder for files the game writes (the settings store), created on demand:
+  // the one set here, else $XDG_DATA_HOME/<application name>, else
+  // $HOME/.local/share/<application name> ("app" when no name was given).
   void setWritablePath(const std::string& path);
   std::string writablePath() const;
 
  private:
-  FileUtils();
-  std::string resourceRoot_;
+  FileUtils() = default;
+  std::vector<std::string> resourceRoots_;
   std::vector<std::string> searchPaths_;
+  std::string applicationName_;
   std::string writablePath_;
 };
 

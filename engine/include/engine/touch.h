@@ -96,6 +96,7 @@ class BackKeyDispatcher {
   static BackKeyDispatcher& instance();
   void addDelegate(BackKeyDelegate* d);
   void removeDelegate(BackKeyDelegate* d);
+  void removeAllDelegates() { delegates_.clear(); }
   bool hasDelegate(const BackKeyDelegate* d) const;
   // Calls every registered delegate in registration order.
   void dispatchBack();
