@@ -262,7 +262,6 @@ FadeIn* FadeIn::create(float d) {
   return autoreleased(a);
 }
 
-
 FiniteTimeAction* FadeIn::reverse() const { return FadeOut::create(duration_); }
 
 FadeOut* FadeOut::create(float d) {
@@ -558,6 +557,8 @@ void Speed::step(float dt) { inner_->step(dt * speed_); }
 
 bool Speed::isDone() const { return inner_->isDone(); }
 
-Speed* Speed::clone() const { return create(static_cast<ActionInterval*>(inner_->clone()), speed_); }
+Speed* Speed::clone() const {
+  return create(static_cast<ActionInterval*>(inner_->clone()), speed_);
+}
 
 }  // namespace engine

@@ -60,7 +60,8 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
 void ActionManager::dropEntryIfEmpty(size_t index) {
   if (index >= entries_.size()) return;
   Entry& e = entries_[index];
-  bool empty = std::all_of(e.actions.begin(), e.actions.end(), [](Action* a) { return a == nullptr; });
+  bool empty =
+      std::all_of(e.actions.begin(), e.actions.end(), [](Action* a) { return a == nullptr; });
   if (!empty) return;
   Node* target = e.target;
   entries_.erase(entries_.begin() + static_cast<long>(index));
@@ -107,7 +108,8 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 size_t ActionManager::numberOfRunningActionsInTarget(const Node* target) const {
   const Entry* e = find(target);
   if (!e) return 0;
-  return static_cast<size_t>(std::count_if(e->actions.begin(), e->actions.end(), [](Action* a) { return a != nullptr; }));
+  return static_cast<size_t>(
+      std::count_if(e->actions.begin(), e->actions.end(), [](Action* a) { return a != nullptr; }));
 }
 
 void ActionManager::pauseTarget(Node* target) {

@@ -21,7 +21,9 @@ void AudioEngine::setInstance(std::unique_ptr<AudioEngine> engine) {
   slot() = std::move(engine);
 }
 
-void SilentAudioEngine::preloadBackgroundMusic(const std::string& path) { calls_.push_back("preloadMusic " + path); }
+void SilentAudioEngine::preloadBackgroundMusic(const std::string& path) {
+  calls_.push_back("preloadMusic " + path);
+}
 
 void SilentAudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
   music_ = path;
@@ -50,9 +52,13 @@ void SilentAudioEngine::resumeBackgroundMusic() {
 
 void SilentAudioEngine::setBackgroundMusicVolume(float v) { musicVolume_ = clampVolume(v); }
 
-void SilentAudioEngine::preloadEffect(const std::string& path) { calls_.push_back("preloadEffect " + path); }
+void SilentAudioEngine::preloadEffect(const std::string& path) {
+  calls_.push_back("preloadEffect " + path);
+}
 
-void SilentAudioEngine::unloadEffect(const std::string& path) { calls_.push_back("unloadEffect " + path); }
+void SilentAudioEngine::unloadEffect(const std::string& path) {
+  calls_.push_back("unloadEffect " + path);
+}
 
 unsigned SilentAudioEngine::playEffect(const std::string& path, bool) {
   calls_.push_back("playEffect " + path);

@@ -33,9 +33,16 @@ void Director::setDesignResolutionSize(float w, float h, ResolutionPolicy policy
   policy_ = policy;
   float sx = frameSize_.width / w, sy = frameSize_.height / h;
   switch (policy) {
-    case ResolutionPolicy::ShowAll: scaleX_ = scaleY_ = std::min(sx, sy); break;
-    case ResolutionPolicy::NoBorder: scaleX_ = scaleY_ = std::max(sx, sy); break;
-    case ResolutionPolicy::ExactFit: scaleX_ = sx; scaleY_ = sy; break;
+    case ResolutionPolicy::ShowAll:
+      scaleX_ = scaleY_ = std::min(sx, sy);
+      break;
+    case ResolutionPolicy::NoBorder:
+      scaleX_ = scaleY_ = std::max(sx, sy);
+      break;
+    case ResolutionPolicy::ExactFit:
+      scaleX_ = sx;
+      scaleY_ = sy;
+      break;
   }
 }
 
@@ -63,7 +70,10 @@ Vec2 Director::frameToDesign(const Vec2& p) const {
 }
 
 void Director::runWithScene(Scene* scene) {
-  if (!ENGINE_ASSERT(scene, "This command can only be used to start the Director. There is already a scene present.")) return;
+  if (!ENGINE_ASSERT(
+          scene,
+          "This command can only be used to start the Director. There is already a scene present."))
+    return;
   if (running_) {
     replaceScene(scene);
     return;
@@ -143,11 +153,21 @@ void Director::mainLoop(float dt) {
   TouchDispatcher& touches = TouchDispatcher::instance();
   for (const InputEvent& e : events) {
     switch (e.kind) {
-      case InputEvent::Began: touches.touchBegan(e.point); break;
-      case InputEvent::Moved: touches.touchMoved(e.point); break;
-      case InputEvent::Ended: touches.touchEnded(e.point); break;
-      case InputEvent::Cancelled: touches.touchCancelled(); break;
-      case InputEvent::Back: BackKeyDispatcher::instance().dispatchBack(); break;
+      case InputEvent::Began:
+        touches.touchBegan(e.point);
+        break;
+      case InputEvent::Moved:
+        touches.touchMoved(e.point);
+        break;
+      case InputEvent::Ended:
+        touches.touchEnded(e.point);
+        break;
+      case InputEvent::Cancelled:
+        touches.touchCancelled();
+        break;
+      case InputEvent::Back:
+        BackKeyDispatcher::instance().dispatchBack();
+        break;
     }
     if (ended_) return;
   }

@@ -106,25 +106,25 @@ void ActionEase::stop() {
 
 void ActionEase::update(float t) { inner_->update(ease(t)); }
 
-#define ENGINE_DEFINE_EASE(Name, expr)                                   \
-  Name* Name::create(ActionInterval* action) {                           \
-    auto* e = new Name();                                                \
-    e->initWithAction(action);                                           \
-    e->autorelease();                                                    \
-    return e;                                                            \
-  }                                                                      \
-  Name* Name::clone() const { return create(inner_->clone()); }          \
+#define ENGINE_DEFINE_EASE(Name, expr)                          \
+  Name* Name::create(ActionInterval* action) {                  \
+    auto* e = new Name();                                       \
+    e->initWithAction(action);                                  \
+    e->autorelease();                                           \
+    return e;                                                   \
+  }                                                             \
+  Name* Name::clone() const { return create(inner_->clone()); } \
   float Name::ease(float t) const { return expr; }
 
-#define ENGINE_DEFINE_EASE_PARAM(Name, Param, expr)                      \
-  Name* Name::create(ActionInterval* action, float p) {                  \
-    auto* e = new Name();                                                \
-    e->initWithAction(action);                                           \
-    e->Param = p;                                                        \
-    e->autorelease();                                                    \
-    return e;                                                            \
-  }                                                                      \
-  Name* Name::clone() const { return create(inner_->clone(), Param); }   \
+#define ENGINE_DEFINE_EASE_PARAM(Name, Param, expr)                    \
+  Name* Name::create(ActionInterval* action, float p) {                \
+    auto* e = new Name();                                              \
+    e->initWithAction(action);                                         \
+    e->Param = p;                                                      \
+    e->autorelease();                                                  \
+    return e;                                                          \
+  }                                                                    \
+  Name* Name::clone() const { return create(inner_->clone(), Param); } \
   float Name::ease(float t) const { return expr; }
 
 ENGINE_DEFINE_EASE_PARAM(EaseIn, rate_, easing::quadIn(t, rate_))

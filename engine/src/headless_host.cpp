@@ -36,7 +36,8 @@ void HeadlessHost::runFrame() {
     dt = static_cast<float>(now - lastReal_);
     lastReal_ = now;
   }
-  if (advanceClock_ && Clock::isSet()) Clock::advanceMicros(static_cast<int64_t>(std::llround(dt * 1e6)));
+  if (advanceClock_ && Clock::isSet())
+    Clock::advanceMicros(static_cast<int64_t>(std::llround(dt * 1e6)));
   d.mainLoop(dt);
   ++frames_;
   elapsed_ += dt;

@@ -35,11 +35,14 @@ Node::~Node() {
 
 void Node::addChild(Node* child) { addChild(child, child ? child->zOrder_ : 0); }
 
-void Node::addChild(Node* child, int zOrder) { addChild(child, zOrder, child ? child->tag_ : kNodeTagInvalid); }
+void Node::addChild(Node* child, int zOrder) {
+  addChild(child, zOrder, child ? child->tag_ : kNodeTagInvalid);
+}
 
 void Node::addChild(Node* child, int zOrder, int tag) {
   if (!ENGINE_ASSERT(child, "Argument must be non-nil")) return;
-  if (!ENGINE_ASSERT(child->parent_ == nullptr, "child already added. It can't be added again")) return;
+  if (!ENGINE_ASSERT(child->parent_ == nullptr, "child already added. It can't be added again"))
+    return;
   if (!ENGINE_ASSERT(child != this, "a node cannot be its own child")) return;
   child->retain();
   child->tag_ = tag;
@@ -228,9 +231,13 @@ AffineTransform Node::nodeToWorldTransform() const {
   return t;
 }
 
-Vec2 Node::convertToNodeSpace(const Vec2& world) const { return worldToNodeTransform().apply(world); }
+Vec2 Node::convertToNodeSpace(const Vec2& world) const {
+  return worldToNodeTransform().apply(world);
+}
 
-Vec2 Node::convertToWorldSpace(const Vec2& local) const { return nodeToWorldTransform().apply(local); }
+Vec2 Node::convertToWorldSpace(const Vec2& local) const {
+  return nodeToWorldTransform().apply(local);
+}
 
 Vec2 Node::convertToNodeSpaceAR(const Vec2& world) const {
   return convertToNodeSpace(world) - getAnchorPointInPoints();
@@ -246,7 +253,8 @@ Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const {
 
 Rect Node::boundingBox() const {
   AffineTransform t = nodeToParentTransform();
-  Vec2 pts[4] = {t.apply({0, 0}), t.apply({contentSize_.width, 0}), t.apply({0, contentSize_.height}),
+  Vec2 pts[4] = {t.apply({0, 0}), t.apply({contentSize_.width, 0}),
+                 t.apply({0, contentSize_.height}),
                  t.apply({contentSize_.width, contentSize_.height})};
   float minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
   for (const Vec2& p : pts) {
@@ -326,7 +334,9 @@ void Node::stopAction(Action* action) { ActionManager::instance().removeAction(a
 
 void Node::stopActionByTag(int tag) { ActionManager::instance().removeActionByTag(tag, this); }
 
-Action* Node::getActionByTag(int tag) const { return ActionManager::instance().getActionByTag(tag, this); }
+Action* Node::getActionByTag(int tag) const {
+  return ActionManager::instance().getActionByTag(tag, this);
+}
 
 size_t Node::numberOfRunningActions() const {
   return ActionManager::instance().numberOfRunningActionsInTarget(this);
@@ -357,7 +367,9 @@ void Node::scheduleOnce(const std::string& key, std::function<void(float)> fn, f
 
 void Node::unschedule(const std::string& key) { Scheduler::instance().unschedule(this, key); }
 
-bool Node::isScheduled(const std::string& key) const { return Scheduler::instance().isScheduled(this, key); }
+bool Node::isScheduled(const std::string& key) const {
+  return Scheduler::instance().isScheduled(this, key);
+}
 
 void Node::unscheduleAllSelectors() { Scheduler::instance().unscheduleAll(this); }
 
@@ -390,7 +402,8 @@ void Node::visit(Renderer& r) {
   if (!visible_) return;
   sortChildrenIfNeeded();
   // The parent is being visited, so its world transform is fresh.
-  visitWorld_ = parent_ ? nodeToParentTransform().concat(parent_->visitWorld_) : nodeToParentTransform();
+  visitWorld_ =
+      parent_ ? nodeToParentTransform().concat(parent_->visitWorld_) : nodeToParentTransform();
   visitChildren(r, true);
   draw(r, visitWorld_);
   visitChildren(r, false);

@@ -33,7 +33,8 @@ void Scheduler::unscheduleUpdate(const void* target) {
     for (UpdateEntry& e : *list)
       if (e.target == target) e.removed = true;
   if (!inPass_) {
-    updates_.erase(std::remove_if(updates_.begin(), updates_.end(), [](const UpdateEntry& e) { return e.removed; }),
+    updates_.erase(std::remove_if(updates_.begin(), updates_.end(),
+                                  [](const UpdateEntry& e) { return e.removed; }),
                    updates_.end());
   }
 }
@@ -73,8 +74,9 @@ void Scheduler::unschedule(const void* target, const std::string& key) {
     for (Timer& t : *list)
       if (t.target == target && t.key == key) t.removed = true;
   if (!inPass_) {
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.removed; }),
-                  timers_.end());
+    timers_.erase(
+        std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.removed; }),
+        timers_.end());
   }
 }
 
@@ -91,8 +93,9 @@ void Scheduler::unscheduleAll(const void* target) {
     for (Timer& t : *list)
       if (t.target == target) t.removed = true;
   if (!inPass_) {
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.removed; }),
-                  timers_.end());
+    timers_.erase(
+        std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.removed; }),
+        timers_.end());
   }
   paused_.erase(target);
 }
@@ -128,10 +131,12 @@ void Scheduler::update(float dt) {
     fn(fired);
   }
   inPass_ = false;
-  updates_.erase(std::remove_if(updates_.begin(), updates_.end(), [](const UpdateEntry& e) { return e.removed; }),
+  updates_.erase(std::remove_if(updates_.begin(), updates_.end(),
+                                [](const UpdateEntry& e) { return e.removed; }),
                  updates_.end());
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.removed; }),
-                timers_.end());
+  timers_.erase(
+      std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.removed; }),
+      timers_.end());
   for (UpdateEntry& e : pendingUpdates_)
     if (!e.removed) updates_.push_back(std::move(e));
   pendingUpdates_.clear();

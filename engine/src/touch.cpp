@@ -29,9 +29,10 @@ void TouchDispatcher::addHandler(TouchDelegate* d, int priority, bool swallows) 
   }
   if (hasHandler(d)) return;
   Handler h{d, priority, swallows, nextOrder_++};
-  auto pos = std::upper_bound(handlers_.begin(), handlers_.end(), h, [](const Handler& a, const Handler& b) {
-    return a.priority < b.priority || (a.priority == b.priority && a.order < b.order);
-  });
+  auto pos = std::upper_bound(
+      handlers_.begin(), handlers_.end(), h, [](const Handler& a, const Handler& b) {
+        return a.priority < b.priority || (a.priority == b.priority && a.order < b.order);
+      });
   handlers_.insert(pos, h);
 }
 
@@ -40,7 +41,8 @@ void TouchDispatcher::removeHandler(TouchDelegate* d) {
   if (dispatching_) {
     for (Handler& h : handlers_)
       if (h.delegate == d) h.removed = true;
-    toAdd_.erase(std::remove_if(toAdd_.begin(), toAdd_.end(), [d](const Handler& h) { return h.delegate == d; }),
+    toAdd_.erase(std::remove_if(toAdd_.begin(), toAdd_.end(),
+                                [d](const Handler& h) { return h.delegate == d; }),
                  toAdd_.end());
     toRemove_.push_back(d);
     return;
@@ -121,9 +123,15 @@ void TouchDispatcher::dispatchToClaimers(Phase phase) {
     Handler& h = handlers_[i];
     if (!h.claimed || h.removed) continue;
     switch (phase) {
-      case Phase::Moved: h.delegate->onTouchMoved(&touch_); break;
-      case Phase::Ended: h.delegate->onTouchEnded(&touch_); break;
-      case Phase::Cancelled: h.delegate->onTouchCancelled(&touch_); break;
+      case Phase::Moved:
+        h.delegate->onTouchMoved(&touch_);
+        break;
+      case Phase::Ended:
+        h.delegate->onTouchEnded(&touch_);
+        break;
+      case Phase::Cancelled:
+        h.delegate->onTouchCancelled(&touch_);
+        break;
     }
   }
   dispatching_ = false;

@@ -128,7 +128,7 @@ struct Pic {
 void solid(Renderer& r, const Size& s, const Color3B& c, float alpha) {
   if (alpha <= 0) return;
   Color4B col(c.r, c.g, c.b, static_cast<uint8_t>(std::lround(std::min(1.0f, alpha) * 255)));
-  Vertex v[6] = {{{0, 0}, {}, col}, {{s.width, 0}, {}, col}, {{s.width, s.height}, {}, col},
+  Vertex v[6] = {{{0, 0}, {}, col}, {{s.width, 0}, {}, col},        {{s.width, s.height}, {}, col},
                  {{0, 0}, {}, col}, {{s.width, s.height}, {}, col}, {{0, s.height}, {}, col}};
   r.drawTriangles(nullptr, v, 6, BlendMode::Alpha);
 }
@@ -142,7 +142,8 @@ void tiles(const Pic& p, int nx, int ny, float t, const std::function<float(int,
     for (int j = 0; j < ny; ++j) {
       float k = clamp01(1 + order(i, j) - 2 * t);
       if (k <= 0) continue;
-      p.draw(Rect(i * tw, j * th, tw, th), Rect(float(i) / nx, float(j) / ny, 1.0f / nx, 1.0f / ny), 1, k, k);
+      p.draw(Rect(i * tw, j * th, tw, th), Rect(float(i) / nx, float(j) / ny, 1.0f / nx, 1.0f / ny),
+             1, k, k);
     }
   }
 }
@@ -170,19 +171,35 @@ void TransitionScene::drawPicture(Renderer& r, float t) {
   const float first = clamp01(t * 2), second = clamp01(t * 2 - 1);
   switch (type_) {
     case TransitionType::RotoZoom:
-      if (t < 0.5f) out.whole(1, 1 - first, 1 - first, 720 * first);
-      else in.whole(1, second, second, 720 * (1 - second));
+      if (t < 0.5f)
+        out.whole(1, 1 - first, 1 - first, 720 * first);
+      else
+        in.whole(1, second, second, 720 * (1 - second));
       break;
     case TransitionType::JumpZoom: {
       float jump = std::sin(3.14159f * (t < 0.5f ? first : second)) * H / 4;
-      if (t < 0.5f) out.whole(1, 1 - 0.5f * first, 1 - 0.5f * first, 0, Vec2(-W * first, jump));
-      else in.whole(1, 0.5f + 0.5f * second, 0.5f + 0.5f * second, 0, Vec2(W * (1 - second), jump));
+      if (t < 0.5f)
+        out.whole(1, 1 - 0.5f * first, 1 - 0.5f * first, 0, Vec2(-W * first, jump));
+      else
+        in.whole(1, 0.5f + 0.5f * second, 0.5f + 0.5f * second, 0, Vec2(W * (1 - second), jump));
       break;
     }
-    case TransitionType::MoveInL: out.whole(1); in.whole(1, 1, 1, 0, Vec2(-W * (1 - t), 0)); break;
-    case TransitionType::MoveInR: out.whole(1); in.whole(1, 1, 1, 0, Vec2(W * (1 - t), 0)); break;
-    case TransitionType::MoveInT: out.whole(1); in.whole(1, 1, 1, 0, Vec2(0, H * (1 - t))); break;
-    case TransitionType::MoveInB: out.whole(1); in.whole(1, 1, 1, 0, Vec2(0, -H * (1 - t))); break;
+    case TransitionType::MoveInL:
+      out.whole(1);
+      in.whole(1, 1, 1, 0, Vec2(-W * (1 - t), 0));
+      break;
+    case TransitionType::MoveInR:
+      out.whole(1);
+      in.whole(1, 1, 1, 0, Vec2(W * (1 - t), 0));
+      break;
+    case TransitionType::MoveInT:
+      out.whole(1);
+      in.whole(1, 1, 1, 0, Vec2(0, H * (1 - t)));
+      break;
+    case TransitionType::MoveInB:
+      out.whole(1);
+      in.whole(1, 1, 1, 0, Vec2(0, -H * (1 - t)));
+      break;
     case TransitionType::SlideInL:
       out.whole(1, 1, 1, 0, Vec2(W * t, 0));
       in.whole(1, 1, 1, 0, Vec2(-W * (1 - t), 0));
@@ -206,22 +223,28 @@ void TransitionScene::drawPicture(Renderer& r, float t) {
     case TransitionType::FlipX:
     case TransitionType::ZoomFlipX: {
       float z = type_ == TransitionType::ZoomFlipX ? 1 - 0.5f * std::sin(3.14159f * t) : 1;
-      if (t < 0.5f) out.whole(1, std::cos(first * 1.5708f) * z, z);
-      else in.whole(1, std::sin(second * 1.5708f) * z, z);
+      if (t < 0.5f)
+        out.whole(1, std::cos(first * 1.5708f) * z, z);
+      else
+        in.whole(1, std::sin(second * 1.5708f) * z, z);
       break;
     }
     case TransitionType::FlipY:
     case TransitionType::ZoomFlipY: {
       float z = type_ == TransitionType::ZoomFlipY ? 1 - 0.5f * std::sin(3.14159f * t) : 1;
-      if (t < 0.5f) out.whole(1, z, std::cos(first * 1.5708f) * z);
-      else in.whole(1, z, std::sin(second * 1.5708f) * z);
+      if (t < 0.5f)
+        out.whole(1, z, std::cos(first * 1.5708f) * z);
+      else
+        in.whole(1, z, std::sin(second * 1.5708f) * z);
       break;
     }
     case TransitionType::FlipAngular:
     case TransitionType::ZoomFlipAngular: {
       float z = type_ == TransitionType::ZoomFlipAngular ? 1 - 0.5f * std::sin(3.14159f * t) : 1;
-      if (t < 0.5f) out.whole(1, std::cos(first * 1.5708f) * z, z, 45 * first);
-      else in.whole(1, std::sin(second * 1.5708f) * z, z, -45 * (1 - second));
+      if (t < 0.5f)
+        out.whole(1, std::cos(first * 1.5708f) * z, z, 45 * first);
+      else
+        in.whole(1, std::sin(second * 1.5708f) * z, z, -45 * (1 - second));
       break;
     }
     case TransitionType::Fade:
@@ -248,7 +271,8 @@ void TransitionScene::drawPicture(Renderer& r, float t) {
       float tw = W / nx, th = H / ny;
       for (int k = off; k < n; ++k) {
         int i = order[k] % nx, j = order[k] / nx;
-        out.draw(Rect(i * tw, j * th, tw, th), Rect(float(i) / nx, float(j) / ny, 1.0f / nx, 1.0f / ny), 1);
+        out.draw(Rect(i * tw, j * th, tw, th),
+                 Rect(float(i) / nx, float(j) / ny, 1.0f / nx, 1.0f / ny), 1);
       }
       break;
     }
@@ -258,7 +282,8 @@ void TransitionScene::drawPicture(Renderer& r, float t) {
       float cw = W / cols;
       for (int i = 0; i < cols; ++i) {
         float dy = (i % 2 ? -1 : 1) * H * t;
-        out.draw(Rect(i * cw, 0, cw, H), Rect(float(i) / cols, 0, 1.0f / cols, 1), 1, 1, 1, 0, Vec2(0, dy));
+        out.draw(Rect(i * cw, 0, cw, H), Rect(float(i) / cols, 0, 1.0f / cols, 1), 1, 1, 1, 0,
+                 Vec2(0, dy));
       }
       break;
     }
@@ -268,7 +293,8 @@ void TransitionScene::drawPicture(Renderer& r, float t) {
       float rh = H / rows;
       for (int j = 0; j < rows; ++j) {
         float dx = (j % 2 ? -1 : 1) * W * t;
-        out.draw(Rect(0, j * rh, W, rh), Rect(0, float(j) / rows, 1, 1.0f / rows), 1, 1, 1, 0, Vec2(dx, 0));
+        out.draw(Rect(0, j * rh, W, rh), Rect(0, float(j) / rows, 1, 1.0f / rows), 1, 1, 1, 0,
+                 Vec2(dx, 0));
       }
       break;
     }

@@ -57,7 +57,8 @@ std::vector<uint8_t> jewelPixels(int size, Color3B c) {
     // Light from the top-left, a bright facet and a darker rim.
     float light = 0.75f + 0.35f * (-dx - dy) * 0.5f - 0.35f * d * d;
     float facet = std::fabs(dx) + std::fabs(dy) < 0.45f ? 0.12f : 0;
-    float specular = std::exp(-((dx + 0.32f) * (dx + 0.32f) + (dy + 0.38f) * (dy + 0.38f)) * 30) * 0.9f;
+    float specular =
+        std::exp(-((dx + 0.32f) * (dx + 0.32f) + (dy + 0.38f) * (dy + 0.38f)) * 30) * 0.9f;
     for (int i = 0; i < 3; ++i) {
       float base = (i == 0 ? c.r : i == 1 ? c.g : c.b) / 255.0f;
       rgb[i] = base * (light + facet) + specular;

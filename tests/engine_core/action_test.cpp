@@ -1,8 +1,9 @@
+#include "engine/action.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/action.h"
 #include "engine/ease.h"
 #include "engine/layer.h"
 #include "engine_test_env.h"
@@ -62,7 +63,8 @@ TEST_F(ActionTest, RelativeActionsAddUp) {
 
 TEST_F(ActionTest, FadeInOutAndTint) {
   node->setOpacity(0);
-  node->runAction(Sequence::create({FadeIn::create(0.2f), DelayTime::create(0.2f), FadeOut::create(0.2f)}));
+  node->runAction(
+      Sequence::create({FadeIn::create(0.2f), DelayTime::create(0.2f), FadeOut::create(0.2f)}));
   run(3);
   EXPECT_EQ(node->getOpacity(), 255);
   run(5);
@@ -97,8 +99,9 @@ TEST_F(ActionTest, SequenceRunsPartsInOrderAndCallbacksGetTheNode) {
 
 TEST_F(ActionTest, LargeStepStillRunsEverySequencePart) {
   int calls = 0;
-  node->runAction(Sequence::create({MoveBy::create(0.1f, Vec2(5, 0)), CallFunc::create([&] { ++calls; }),
-                                    MoveBy::create(0.1f, Vec2(5, 0)), CallFunc::create([&] { ++calls; })}));
+  node->runAction(
+      Sequence::create({MoveBy::create(0.1f, Vec2(5, 0)), CallFunc::create([&] { ++calls; }),
+                        MoveBy::create(0.1f, Vec2(5, 0)), CallFunc::create([&] { ++calls; })}));
   frame(0.01f);
   frame(10.0f);
   EXPECT_EQ(calls, 2);
@@ -107,7 +110,8 @@ TEST_F(ActionTest, LargeStepStillRunsEverySequencePart) {
 
 TEST_F(ActionTest, RepeatAndRepeatForever) {
   int calls = 0;
-  node->runAction(Repeat::create(Sequence::create({DelayTime::create(0.2f), CallFunc::create([&] { ++calls; })}), 3));
+  node->runAction(Repeat::create(
+      Sequence::create({DelayTime::create(0.2f), CallFunc::create([&] { ++calls; })}), 3));
   run(12);
   EXPECT_EQ(calls, 3);
   Action* forever = node->runAction(RepeatForever::create(RotateBy::create(0.5f, 90)));
@@ -136,9 +140,15 @@ TEST_F(ActionTest, EasingCurvesKeepEndpointsAndShape) {
     float (*f)(float);
   };
   const Curve curves[] = {
-      {"sineIn", easing::sineIn},       {"sineOut", easing::sineOut},   {"sineInOut", easing::sineInOut},
-      {"bounceIn", easing::bounceIn},   {"bounceOut", easing::bounceOut}, {"bounceInOut", easing::bounceInOut},
-      {"backIn", easing::backIn},       {"backOut", easing::backOut},   {"expoOut", easing::expoOut},
+      {"sineIn", easing::sineIn},
+      {"sineOut", easing::sineOut},
+      {"sineInOut", easing::sineInOut},
+      {"bounceIn", easing::bounceIn},
+      {"bounceOut", easing::bounceOut},
+      {"bounceInOut", easing::bounceInOut},
+      {"backIn", easing::backIn},
+      {"backOut", easing::backOut},
+      {"expoOut", easing::expoOut},
       {"elasticOut", [](float t) { return easing::elasticOut(t, 0.3f); }},
       {"elasticIn", [](float t) { return easing::elasticIn(t, 0.3f); }},
   };
@@ -165,7 +175,8 @@ TEST_F(ActionTest, CallbackThatRemovesItsNodeIsSafe) {
   long live = Ref::liveCount();
   Node* n = Node::create();
   node->addChild(n);
-  n->runAction(Sequence::create({DelayTime::create(0.1f), RemoveSelf::create(), MoveBy::create(1, Vec2(1, 1))}));
+  n->runAction(Sequence::create(
+      {DelayTime::create(0.1f), RemoveSelf::create(), MoveBy::create(1, Vec2(1, 1))}));
   AutoreleasePool::current().clear();
   run(5);
   EXPECT_EQ(node->getChildrenCount(), 0u);

@@ -21,10 +21,22 @@ struct ProbeScene : Scene {
   std::vector<std::string>* log;
   std::string name;
   ProbeScene(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
-  void onEnter() override { log->push_back(name + ".enter"); Scene::onEnter(); }
-  void onEnterTransitionDidFinish() override { log->push_back(name + ".entered"); Scene::onEnterTransitionDidFinish(); }
-  void onExitTransitionDidStart() override { log->push_back(name + ".exitStart"); Scene::onExitTransitionDidStart(); }
-  void onExit() override { log->push_back(name + ".exit"); Scene::onExit(); }
+  void onEnter() override {
+    log->push_back(name + ".enter");
+    Scene::onEnter();
+  }
+  void onEnterTransitionDidFinish() override {
+    log->push_back(name + ".entered");
+    Scene::onEnterTransitionDidFinish();
+  }
+  void onExitTransitionDidStart() override {
+    log->push_back(name + ".exitStart");
+    Scene::onExitTransitionDidStart();
+  }
+  void onExit() override {
+    log->push_back(name + ".exit");
+    Scene::onExit();
+  }
 };
 
 ProbeScene* probe(std::vector<std::string>* log, const char* name) {
@@ -97,7 +109,8 @@ TEST_F(DirectorTest, ReplacingDuringATransitionLeavesBothScenes) {
   Scene* c = probe(&log, "c");
   d.replaceScene(c);
   frame(0.1f);
-  EXPECT_EQ(log, (std::vector<std::string>{"a.exit", "b.exitStart", "b.exit", "c.enter", "c.entered"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"a.exit", "b.exitStart", "b.exit", "c.enter", "c.entered"}));
   EXPECT_EQ(d.getRunningScene(), c);
 }
 

@@ -1,8 +1,9 @@
+#include "engine/node.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/action.h"
 #include "engine/layer.h"
-#include "engine/node.h"
 #include "engine_test_env.h"
 
 using namespace engine;
@@ -22,10 +23,22 @@ struct Probe : Node {
   std::vector<std::string>* log;
   std::string name;
   Probe(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
-  void onEnter() override { log->push_back(name + ".enter"); Node::onEnter(); }
-  void onEnterTransitionDidFinish() override { log->push_back(name + ".entered"); Node::onEnterTransitionDidFinish(); }
-  void onExitTransitionDidStart() override { log->push_back(name + ".exitStart"); Node::onExitTransitionDidStart(); }
-  void onExit() override { log->push_back(name + ".exit"); Node::onExit(); }
+  void onEnter() override {
+    log->push_back(name + ".enter");
+    Node::onEnter();
+  }
+  void onEnterTransitionDidFinish() override {
+    log->push_back(name + ".entered");
+    Node::onEnterTransitionDidFinish();
+  }
+  void onExitTransitionDidStart() override {
+    log->push_back(name + ".exitStart");
+    Node::onExitTransitionDidStart();
+  }
+  void onExit() override {
+    log->push_back(name + ".exit");
+    Node::onExit();
+  }
 };
 
 }  // namespace

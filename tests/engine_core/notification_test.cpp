@@ -16,7 +16,9 @@ TEST(NotificationCenter, SynchronousInRegistrationOrderWithPayload) {
   NotificationCenter& nc = NotificationCenter::instance();
   std::vector<std::string> log;
   int a = 0, b = 0;
-  nc.addObserver(&a, "N", [&](Ref* o) { log.push_back("a" + std::to_string(static_cast<Payload*>(o)->value)); });
+  nc.addObserver(&a, "N", [&](Ref* o) {
+    log.push_back("a" + std::to_string(static_cast<Payload*>(o)->value));
+  });
   nc.addObserver(&b, "N", [&](Ref*) { log.push_back("b"); });
   nc.addObserver(&b, "Other", [&](Ref*) { log.push_back("other"); });
   Payload p;
@@ -33,7 +35,7 @@ TEST(NotificationCenter, ReentrantPostsAndRemovalDuringDelivery) {
   int a = 0, b = 0, c = 0;
   nc.addObserver(&a, "N", [&](Ref*) {
     log.push_back("a");
-    nc.removeObserver(&b, "N");  // b must not run in this delivery
+    nc.removeObserver(&b, "N");                                  // b must not run in this delivery
     nc.addObserver(&c, "N", [&](Ref*) { log.push_back("c"); });  // only from the next post
     nc.postNotification("Inner");
   });
@@ -55,8 +57,10 @@ TEST(NotificationCenter, SenderFilterAndDuplicateRegistration) {
   NotificationCenter& nc = NotificationCenter::instance();
   Payload s1, s2;
   int hits = 0, t = 0;
-  nc.addObserver(&t, "N", [&](Ref*) { ++hits; }, &s1);
-  nc.addObserver(&t, "N", [&](Ref*) { hits += 100; }, &s1);  // same target and name: ignored
+  nc.addObserver(
+      &t, "N", [&](Ref*) { ++hits; }, &s1);
+  nc.addObserver(
+      &t, "N", [&](Ref*) { hits += 100; }, &s1);  // same target and name: ignored
   nc.postNotification("N", &s2);
   nc.postNotification("N", &s1);
   EXPECT_EQ(hits, 1);

@@ -68,16 +68,20 @@ TEST_F(SchedulerTest, FrameOrderIsInputActionsUpdatesTimersPool) {
   d->autorelease();
   Director::instance().queueTouchBegan(Vec2(5, 5));
   frame();
-  EXPECT_EQ(log, (std::vector<std::string>{"input", "action", "update first", "update second", "timer", "pool"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"input", "action", "update first", "update second",
+                                           "timer", "pool"}));
 }
 
 TEST_F(SchedulerTest, IntervalRepeatDelayAndOneShot) {
   Node* n = addNode();
   std::vector<float> every, once;
   int limited = 0;
-  n->schedule("every", [&](float dt) { every.push_back(dt); }, 0.25f);
-  n->scheduleOnce("once", [&](float dt) { once.push_back(dt); }, 0.5f);
-  n->schedule("limited", [&](float) { ++limited; }, 0.1f, 2, 0.3f);
+  n->schedule(
+      "every", [&](float dt) { every.push_back(dt); }, 0.25f);
+  n->scheduleOnce(
+      "once", [&](float dt) { once.push_back(dt); }, 0.5f);
+  n->schedule(
+      "limited", [&](float) { ++limited; }, 0.1f, 2, 0.3f);
   for (int i = 0; i < 20; ++i) frame(0.1f);  // 2 s
   // Fires with the time accumulated since its last firing.
   ASSERT_EQ(every.size(), 6u);
@@ -138,9 +142,9 @@ TEST_F(SchedulerTest, ChangesDuringAPassAreSafe) {
   int aRuns = 0, bRuns = 0, cRuns = 0;
   a->schedule("a", [&](float) {
     ++aRuns;
-    b->unschedule("b");                           // removed before its turn this frame
+    b->unschedule("b");                         // removed before its turn this frame
     c->schedule("c", [&](float) { ++cRuns; });  // added: runs from the next frame
-    a->unschedule("a");                           // removing itself while running
+    a->unschedule("a");                         // removing itself while running
   });
   b->schedule("b", [&](float) { ++bRuns; });
   frame();

@@ -1,7 +1,8 @@
+#include "engine/touch.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/layer.h"
-#include "engine/touch.h"
 #include "engine_test_env.h"
 
 using namespace engine;
@@ -16,7 +17,8 @@ struct Recorder : TouchDelegate {
   bool claim;
   std::vector<std::string>* log;
   std::function<void()> onBegan;
-  Recorder(std::string n, bool c, std::vector<std::string>* l) : name(std::move(n)), claim(c), log(l) {}
+  Recorder(std::string n, bool c, std::vector<std::string>* l)
+      : name(std::move(n)), claim(c), log(l) {}
   bool onTouchBegan(Touch*) override {
     log->push_back(name + ".began");
     if (onBegan) onBegan();
@@ -42,8 +44,8 @@ TEST_F(TouchTest, PriorityOrderClaimingAndSwallowing) {
   d.touchBegan(Vec2(1, 1));
   d.touchMoved(Vec2(2, 2));
   d.touchEnded(Vec2(3, 3));
-  EXPECT_EQ(log, (std::vector<std::string>{"p-10.began", "p0a.began", "p0b.began", "p0a.moved", "p0b.moved",
-                                            "p0a.ended", "p0b.ended"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"p-10.began", "p0a.began", "p0b.began", "p0a.moved",
+                                           "p0b.moved", "p0a.ended", "p0b.ended"}));
   d.removeAllHandlers();
 }
 

@@ -10,11 +10,10 @@
 #include "engine/director.h"
 #include "engine/file_utils.h"
 #include "engine/particle_system.h"
+#include "engine/png_writer.h"
 #include "engine/ref.h"
 #include "engine/sprite_frame_cache.h"
 #include "engine/texture_cache.h"
-
-#include "engine/png_writer.h"
 
 namespace fs = std::filesystem;
 

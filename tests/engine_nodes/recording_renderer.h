@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/renderer.h"
-#include "recording_renderer_support.h"
 #include "engine/texture.h"
+#include "recording_renderer_support.h"
 
 namespace nodetest {
 

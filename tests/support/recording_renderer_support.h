@@ -19,7 +19,15 @@ struct DrawCall {
 class RecordingRenderer : public engine::Renderer {
  public:
   struct Event {
-    enum Kind { Triangles, Text, PushClip, PopClip, BeginOffscreen, EndOffscreen, DrawOffscreen } kind;
+    enum Kind {
+      Triangles,
+      Text,
+      PushClip,
+      PopClip,
+      BeginOffscreen,
+      EndOffscreen,
+      DrawOffscreen
+    } kind;
     engine::Rect clip;  // PushClip only
   };
 

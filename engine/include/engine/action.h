@@ -32,7 +32,7 @@ class Action : public Ref {
   void setTag(int t) { tag_ = t; }
 
  protected:
-  Node* target_ = nullptr;          // borrowed while running
+  Node* target_ = nullptr;  // borrowed while running
   Node* originalTarget_ = nullptr;
   int tag_ = -1;
 };

@@ -7,8 +7,8 @@
 namespace engine {
 
 namespace easing {
-float quadIn(float t, float rate);     // t^rate
-float quadOut(float t, float rate);    // t^(1/rate)
+float quadIn(float t, float rate);   // t^rate
+float quadOut(float t, float rate);  // t^(1/rate)
 float inOut(float t, float rate);
 float sineIn(float t);
 float sineOut(float t);
@@ -41,25 +41,25 @@ class ActionEase : public ActionInterval {
   ActionInterval* inner_ = nullptr;
 };
 
-#define ENGINE_DECLARE_EASE(Name)                                    \
-  class Name : public ActionEase {                                   \
-   public:                                                           \
-    static Name* create(ActionInterval* action);                     \
-    Name* clone() const override;                                    \
-                                                                     \
-   protected:                                                        \
-    float ease(float t) const override;                              \
+#define ENGINE_DECLARE_EASE(Name)                \
+  class Name : public ActionEase {               \
+   public:                                       \
+    static Name* create(ActionInterval* action); \
+    Name* clone() const override;                \
+                                                 \
+   protected:                                    \
+    float ease(float t) const override;          \
   };
 
-#define ENGINE_DECLARE_EASE_PARAM(Name, Param, Default)              \
-  class Name : public ActionEase {                                   \
-   public:                                                           \
-    static Name* create(ActionInterval* action, float p = Default);  \
-    Name* clone() const override;                                    \
-                                                                     \
-   protected:                                                        \
-    float ease(float t) const override;                              \
-    float Param = Default;                                           \
+#define ENGINE_DECLARE_EASE_PARAM(Name, Param, Default)             \
+  class Name : public ActionEase {                                  \
+   public:                                                          \
+    static Name* create(ActionInterval* action, float p = Default); \
+    Name* clone() const override;                                   \
+                                                                    \
+   protected:                                                       \
+    float ease(float t) const override;                             \
+    float Param = Default;                                          \
   };
 
 ENGINE_DECLARE_EASE_PARAM(EaseIn, rate_, 2.0f)

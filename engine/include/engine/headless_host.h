@@ -17,7 +17,10 @@ class HeadlessHost {
   explicit HeadlessHost(const Size& frameSize = Size(640, 960));
 
   // Fixed frame time in seconds (default: the director's animation interval).
-  void setFixedFrameTime(float dt) { fixedDt_ = dt; realTime_ = false; }
+  void setFixedFrameTime(float dt) {
+    fixedDt_ = dt;
+    realTime_ = false;
+  }
   // Frames take the wall-clock time that passed, and are paced at the
   // director's animation interval.
   void useRealTime() { realTime_ = true; }

@@ -81,12 +81,27 @@ class Node : public Ref {
   float getScale() const { return scaleX_; }
   float getScaleX() const { return scaleX_; }
   float getScaleY() const { return scaleY_; }
-  void setScale(float s) { setScaleX(s); setScaleY(s); }
-  void setScale(float sx, float sy) { setScaleX(sx); setScaleY(sy); }
-  void setScaleX(float s) { scaleX_ = s; dirty_ = true; }
-  void setScaleY(float s) { scaleY_ = s; dirty_ = true; }
+  void setScale(float s) {
+    setScaleX(s);
+    setScaleY(s);
+  }
+  void setScale(float sx, float sy) {
+    setScaleX(sx);
+    setScaleY(sy);
+  }
+  void setScaleX(float s) {
+    scaleX_ = s;
+    dirty_ = true;
+  }
+  void setScaleY(float s) {
+    scaleY_ = s;
+    dirty_ = true;
+  }
   float getRotation() const { return rotation_; }
-  void setRotation(float deg) { rotation_ = deg; dirty_ = true; }
+  void setRotation(float deg) {
+    rotation_ = deg;
+    dirty_ = true;
+  }
 
   bool isVisible() const { return visible_; }
   virtual void setVisible(bool v) { visible_ = v; }
@@ -189,11 +204,12 @@ class Node : public Ref {
   bool visible_ = true;
   mutable bool dirty_ = true;
   mutable AffineTransform transform_;
+
  protected:
   // World transform computed by the last visit (valid during drawing).
   AffineTransform visitWorld_;
- private:
 
+ private:
   uint8_t opacity_ = 255;
   Color3B color_;
   bool cascadeOpacity_ = false;

@@ -22,8 +22,7 @@ class NotificationCenter {
 
   // `target` identifies the observer for removal; `sender`, when not null,
   // limits delivery to posts with that object.
-  void addObserver(const void* target, const std::string& name, Handler fn,
-                   Ref* sender = nullptr);
+  void addObserver(const void* target, const std::string& name, Handler fn, Ref* sender = nullptr);
   void removeObserver(const void* target, const std::string& name);
   // Removes every observation of the target; returns how many.
   int removeAllObservers(const void* target);

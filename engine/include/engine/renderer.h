@@ -14,9 +14,9 @@ namespace engine {
 class Texture2D;
 
 struct Vertex {
-  Vec2 pos;      // design coordinates
-  Vec2 uv;       // 0..1 over the texture (ignored without a texture)
-  Color4B color; // multiplied with the texel
+  Vec2 pos;       // design coordinates
+  Vec2 uv;        // 0..1 over the texture (ignored without a texture)
+  Color4B color;  // multiplied with the texel
 };
 
 enum class BlendMode { Alpha, Additive };
@@ -27,11 +27,11 @@ enum class TextAlignV { Top, Center, Bottom };
 // One label's text as the backend should draw it: the box is the label's
 // content rectangle (0,0)-(size) in its own space, mapped by `transform`.
 struct TextRun {
-  std::string text;     // UTF-8, may contain '\n'
-  std::string fontFile; // resolved by the backend through the search paths
+  std::string text;      // UTF-8, may contain '\n'
+  std::string fontFile;  // resolved by the backend through the search paths
   float fontSize = 24;
-  Size box;             // the label's content size
-  bool wrap = false;    // wrap at box.width (labels with dimensions)
+  Size box;           // the label's content size
+  bool wrap = false;  // wrap at box.width (labels with dimensions)
   TextAlignH alignH = TextAlignH::Left;
   TextAlignV alignV = TextAlignV::Top;
   Color4B color;

@@ -59,7 +59,7 @@ class Scheduler {
     std::string key;
     Callback fn;
     float interval;
-    unsigned repeat;   // remaining extra firings
+    unsigned repeat;  // remaining extra firings
     float delay;
     float elapsed = 0;
     bool useDelay;
