@@ -15,7 +15,7 @@
 #include "Singleton.h"
 
 // 0 story, 1 endless, 2 challenge, 3 player against player.
-enum ENUM_ITEM_MODE_TYPE {
+enum ENUM_ITEM_MODE_TYPE : int {
   ITEM_MODE_STORY = 0,
   ITEM_MODE_ENDLESS = 1,
   ITEM_MODE_CHALLENGE = 2,
