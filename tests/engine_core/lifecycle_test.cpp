@@ -27,15 +27,21 @@ TEST(Lifecycle, ABusyRunEndsCleanAfterShutdown) {
 }
 
 // Without it the singletons still hold the scene, textures and observers
-// when main returns: what the shutdown is for.
-TEST(Lifecycle, WithoutShutdownObjectsAreStillAlive) {
+// when main returns, and their destructors run in whatever order the C++
+// runtime picks: the scene's nodes reach for the scheduler after it went.
+// That is what the shutdown is for.
+TEST(Lifecycle, WithoutShutdownTheEndDependsOnDestructionOrder) {
   std::string out;
-  EXPECT_EQ(0, runChild("--no-shutdown", out)) << out;
-  long live = -1;
+  const int status = runChild("--no-shutdown", out);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_NE(0, status) << out;
+  EXPECT_NE(out.find("heap-use-after-free"), std::string::npos) << out;
+#else
+  EXPECT_EQ(0, status) << out;
   size_t at = out.find("live ");
   ASSERT_NE(at, std::string::npos) << out;
-  live = std::stol(out.substr(at + 5));
-  EXPECT_GT(live, 5) << out;
+  EXPECT_GT(std::stol(out.substr(at + 5)), 5) << out;
+#endif
 }
 
 }  // namespace
