@@ -28,11 +28,18 @@ void tellEngineTheGame() {
   if (save && *save) files.setWritablePath(save);
 }
 
+// A window where a display exists (or --window insists), else headless.
 int run(const host::RunOptions& o, bool headless, bool window) {
-  tellEngineTheGame();
-  const int rc = run(o, headless, window);
-  engine::shutdown();
-  return rc;
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (!headless && (display || window)) {
+    int rc = host::runWindow(o);
+    if (rc >= 0) return rc;
+    if (window) return 1;
+    std::printf("Borrels: the window could not be opened; running headless instead\n");
+  } else if (!headless) {
+    std::printf("Borrels: no display (DISPLAY / WAYLAND_DISPLAY unset); running headless\n");
+  }
+  return host::runHeadless(o);
 }
 
 void usage() {
