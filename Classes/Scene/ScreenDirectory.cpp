@@ -6,6 +6,7 @@
 // Screens' headers, as each screen is built.
 #include "ChapterScene.h"
 #include "ExitGameScene.h"
+#include "GameAccounts.h"
 #include "GameDialog.h"
 #include "GameMessageBox.h"
 #include "GameScene.h"
@@ -39,8 +40,8 @@ const SScreenEntry kScreens[] = {
     {EScreen::SignIn, "MainSceneSignLayer", &MainSceneSignLayer::scene},
     {EScreen::ExitGame, "CExitGameScene", &CExitGameScene::scene},
     {EScreen::EndlessPause, "CTempScene", &CTempScene::scene},
-    {EScreen::GameAccounts, "CGameAccounts", nullptr},
-    {EScreen::ChallengeAccount, "CChallengeAccount", nullptr},
+    {EScreen::GameAccounts, "CGameAccounts", &CGameAccounts::scene},
+    {EScreen::ChallengeAccount, "CChallengeAccount", &CChallengeAccount::scene},
     {EScreen::RandomItem, "CRandomItemScene", nullptr},
 };
 
@@ -153,6 +154,8 @@ const std::vector<const SGraphContract*>& AllGraphContracts() {
         &CTempScene::Contract(),
         &CGameScene::Contract(),
         &CGameScene::PausePanelContract(),
+        &CGameAccounts::GraphContract(),
+        &CChallengeAccount::GraphContract(),
     };
     for (const SGraphContract* c : CGameGuide::Contracts()) all.push_back(c);
     return all;

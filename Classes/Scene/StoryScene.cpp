@@ -13,6 +13,7 @@
 #include "StageService.h"
 #include "engine/clock.h"
 #include "engine/log.h"
+#include "engine/settings_store.h"
 
 namespace {
 constexpr int kBoardCells = 64;
@@ -90,6 +91,8 @@ void CStoryScene::OnRecvGameEnd(bool playerWon) {
 void CStoryScene::OnRecvGameDialog(int dialogEvent) {
   CGameScene::OnRecvGameDialog(dialogEvent);
   if (dialogEvent != DIALOG_EVENT_CLOSE) return;
+  // The progress and the result screen's coins and reward are one write.
+  engine::SettingsStore::Batch batch;
   if (CPlayerEntity* entity = CSingleton<CPlayerEntity>::g_pSingleton)
     entity->gameSuccessUpdatePlayerInfo();
   if (CStageService* stage = CSingleton<CStageService>::g_pSingleton) stage->isLastStageID();

@@ -12,6 +12,7 @@
 #include "Battle.h"
 #include "ChallengeScene.h"
 #include "Character.h"
+#include "GameAccounts.h"
 #include "EndlessScene.h"
 #include "GlobalConfig.h"
 #include "JewelBot.h"
@@ -193,8 +194,12 @@ TEST_F(GameModesTest, ABotPlayedChallengeEarnsMultipliedCoinsThatAreStored) {
   g_playerAttribute->m_nChallengeCoin = 0;
   screen->setRemainTime(25);
   EXPECT_EQ(1, playUntilEnd(screen, 40));
-  EXPECT_GT(g_playerAttribute->m_nChallengeCoin, 0);
-  EXPECT_GE(g_playerAttribute->m_nCoin, coins + g_playerAttribute->m_nChallengeCoin);
+  // The result screen takes the challenge's total over and grants it.
+  CChallengeAccount* account = waitFor<CChallengeAccount>();
+  ASSERT_NE(nullptr, account);
+  EXPECT_GT(account->grantedCoins(), 0);
+  EXPECT_EQ(0, g_playerAttribute->m_nChallengeCoin);
+  EXPECT_GE(g_playerAttribute->m_nCoin, coins + account->grantedCoins());
   const int earned = g_playerAttribute->m_nCoin;
   ASSERT_TRUE(show(engine::Scene::create()));
   settle();
