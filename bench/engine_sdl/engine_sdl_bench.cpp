@@ -418,6 +418,16 @@ bool haveDisplay(benchmark::State& state) {
   return false;
 }
 
+// SDL falls back to its offscreen driver when the display cannot be opened;
+// that is no window figure.
+bool realVideo(benchmark::State& state) {
+  const char* v = SDL_GetCurrentVideoDriver();
+  std::string name = v ? v : "";
+  if (name == "x11" || name == "wayland") return true;
+  state.SkipWithError(("no real display (video driver '" + name + "')").c_str());
+  return false;
+}
+
 std::string rendererName(SDL_Renderer* r) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(r, &info);
@@ -439,6 +449,7 @@ void engineWindow(benchmark::State& state, SceneMaker make, int side) {
       state.SkipWithError("the window could not be opened");
       return;
     }
+    if (!realVideo(state)) return;
     state.SetLabel(rendererName(app.renderer().sdlRenderer()));
     RefPtr<Texture2D> tex = engineTexture(side);
     d.runWithScene(make(tex.get()));
@@ -471,7 +482,7 @@ void rawWindow(benchmark::State& state, Work work) {
   if (w && !r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
   if (!r) {
     state.SkipWithError("the window could not be opened");
-  } else {
+  } else if (realVideo(state)) {
     state.SetLabel(rendererName(r));
     rawFrames(state, r, work, [r] {
       SDL_Event e;

@@ -443,19 +443,6 @@ bool SdlRenderer::copyQuad(const TexRef& tex, const SDL_Vertex* v, SDL_BlendMode
     return true;  // nothing of it shows; SDL would turn it before clipping
   }
   const SDL_Color& col = v[0].color;
-  if (!software_) {  // placed and sampled as finely as the triangles
-    float w = std::sqrt(q1), h = std::sqrt(q2), cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-    SDL_FRect fdst{cx - w / 2, cy - h / 2, w, h};
-    SDL_SetTextureColorMod(tex.tex, col.r, col.g, col.b);
-    SDL_SetTextureAlphaMod(tex.tex, col.a);
-    SDL_SetTextureBlendMode(tex.tex, mode);
-    SDL_RenderCopyExF(sdl_, tex.tex, &src, &fdst, angle, nullptr,
-                      static_cast<SDL_RendererFlip>(flip));
-    SDL_SetTextureColorMod(tex.tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex.tex, 255);
-    stats_.copies++;
-    return true;
-  }
   const bool quarter = angle == 0 || angle == 90 || angle == 270;
   SDL_Rect dst;
   if (quarter) {
@@ -582,8 +569,7 @@ void SdlRenderer::submit(const TexRef& tex, const Vertex* v, size_t n, SDL_Blend
     SDL_RenderGeometry(sdl_, nullptr, scratch_.data(), static_cast<int>(n), nullptr, 0);
     return;
   }
-  if (!software_) {
-    if (n == 6 && copyQuad(tex, scratch_.data(), mode)) return;
+  if (!software_) {  // exact and fast there as they are
     SDL_SetTextureBlendMode(tex.tex, mode);
     SDL_RenderGeometry(sdl_, tex.tex, scratch_.data(), static_cast<int>(n), nullptr, 0);
     return;

@@ -3,10 +3,11 @@
 // bottom-left) map to output pixels through the director's show-all viewport;
 // the rest of the output is cleared to black (the letterbox bars).
 //
-// On SDL's software renderer, quads that are rectangles on screen (rotated,
-// scaled or mirrored sprites and text) go through the copy path, opaque
-// solid rectangles are filled without blending, and textures are kept in the
-// canvas's own pixel format so copies need no conversion.
+// Opaque solid rectangles are filled without blending, and textures are kept
+// in the canvas's own pixel format so copies need no conversion. On SDL's
+// software renderer, quads that are rectangles on screen with one colour
+// (rotated, scaled or mirrored sprites, text) go through RenderCopy(Ex), and
+// tinted or faded ones are drawn from tinted copies of the texels.
 //
 // Lifetimes: the SDL_Renderer is borrowed and must outlive this object. The
 // SDL texture made for a Texture2D lives in the texture's backend handle slot
