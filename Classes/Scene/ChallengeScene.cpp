@@ -21,6 +21,7 @@ namespace {
 constexpr int kBarHolderTag = 130;
 constexpr int kBarPictureTag = 1090;
 constexpr int kTimeLabelTag = 1070;
+constexpr int kBuffLevelTag = 1081;
 constexpr float kRunnerStart = -320;
 constexpr float kRunnerStep = 32;
 constexpr int kUrgentPulseTag = 0x71c;
@@ -87,6 +88,9 @@ bool CChallengeScene::onInitDialog() {
 }
 
 void CChallengeScene::InitChallengeBuffBar() {
+  // The buff level reads above the board as the bar does.
+  if (engine::Node* level = FindNodeByTag(m_pRootNode, kBuffLevelTag))
+    if (level->getParent()) level->getParent()->reorderChild(level, m_nBoardZOrder + 100);
   engine::Node* holder = FindNodeByTag(m_pRootNode, kBarHolderTag);
   if (!holder) return;
   if (holder->getParent()) holder->getParent()->reorderChild(holder, m_nBoardZOrder + 100);
@@ -117,6 +121,7 @@ void CChallengeScene::InitChallengeBuffBar() {
       engine::Node* from = picture->getParent();
       m_pBuffBar->setPosition(
           holder->convertToNodeSpace(from->convertToWorldSpace(picture->getPosition())));
+      m_pBuffBar->setScale(picture->getScaleX(), picture->getScaleY());
       m_pBuffBar->setPercentage(0);
       holder->addChild(m_pBuffBar);
     }

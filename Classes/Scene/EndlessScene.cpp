@@ -122,7 +122,11 @@ void CEndlessScene::playItemAnimation(int prizeID, int count) {
   if (engine::Node* slot = FindNodeByTag(m_pCardNode, kCardIconTag)) {
     std::string icon = stage && prizeID != -1 ? stage->getDropItemIconRes(prizeID) : std::string();
     if (!icon.empty())
-      if (engine::Sprite* picture = engine::Sprite::create(icon)) slot->addChild(picture);
+      if (engine::Sprite* picture = engine::Sprite::create(icon)) {
+        const engine::Size box = slot->getContentSize();
+        picture->setPosition(engine::Vec2(box.width / 2, box.height / 2));
+        slot->addChild(picture);
+      }
   }
   if (auto* label = dynamic_cast<engine::Label*>(FindNodeByTag(m_pCardNode, kCardCountTag)))
     label->setString(std::to_string(count));

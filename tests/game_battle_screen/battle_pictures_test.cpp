@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Battle.h"
+#include "ChallengeScene.h"
 #include "Character.h"
+#include "EndlessScene.h"
 #include "GameScene.h"
 #include "JewelPanel.h"
 #include "Notify.h"
@@ -209,6 +211,55 @@ TEST_F(BattlePictures, TheFirstFightsTutorial) {
   const engine::Color4B after = pixel(320, 480);
   EXPECT_FALSE(before.r == after.r && before.g == after.g && before.b == after.b)
       << "the tutorial covers the board";
+}
+
+// The challenge under way: the process bar part full with its runner, the
+// buff level, and the clock in its last seconds; then an endless win's prize card.
+TEST_F(BattlePictures, TheChallengeBarAndTheEndlessPrizeCard) {
+  launchGame();
+  CSingleton<CStageService>::g_pSingleton->setGameMode(ITEM_MODE_CHALLENGE);
+  ASSERT_TRUE(show(CreateBattleScene(ITEM_MODE_CHALLENGE)));
+  auto* challenge = current<CChallengeScene>();
+  ASSERT_NE(nullptr, challenge);
+  ASSERT_TRUE(tapThroughDialog(challenge));
+  runFor(2.0f);
+  challenge->setProcessValue(30);
+  challenge->UpdateChallengeBuffBar();
+  challenge->UpdateBuffLevel();
+  challenge->setBuffTimer(100);
+  challenge->setRemainTime(8.5f);
+  frames(3);
+  snap("challenge");
+  ASSERT_NE(nullptr, challenge->buffBar());
+  const Rect bar = worldBox(challenge->buffBar());
+  const float filled =
+      brightness(Rect(bar.minX() + bar.size.width * 0.2f, bar.minY() + 2, 6, bar.size.height - 4));
+  const float empty =
+      brightness(Rect(bar.minX() + bar.size.width * 0.8f, bar.minY() + 2, 6, bar.size.height - 4));
+  EXPECT_GT(filled, empty * 1.3f) << "half the level's bar is filled";
+  auto* clock = nodeAs<engine::Label>(1070);
+  ASSERT_NE(nullptr, clock);
+  EXPECT_EQ("8", clock->getString());
+  EXPECT_EQ(engine::Color3B(255, 70, 50), clock->getColor()) << "the last seconds are urgent";
+  EXPECT_EQ("2", nodeAs<engine::Label>(1081)->getString());
+
+  // Battle screens follow each other through another screen (the results,
+  // the interlude): the leaving one releases the battle.
+  ASSERT_TRUE(show(engine::Scene::create()));
+  settle();
+  CSingleton<CStageService>::g_pSingleton->setGameMode(ITEM_MODE_ENDLESS);
+  CSingleton<CStageService>::g_pSingleton->m_nStageInfoID =
+      CSingleton<CStageService>::g_pSingleton->m_nEndlessBaseID;
+  ASSERT_TRUE(show(CreateBattleScene(ITEM_MODE_ENDLESS)));
+  auto* endless = current<CEndlessScene>();
+  ASSERT_NE(nullptr, endless);
+  ASSERT_TRUE(tapThroughDialog(endless));
+  runFor(1.0f);
+  npc()->m_fHP = 0;
+  runFor(0.6f);
+  ASSERT_NE(nullptr, endless->cardNode());
+  snap("prize_card");
+  EXPECT_GT(variety(Rect(200, 340, 240, 280)), 10) << "the card with its prize";
 }
 
 }  // namespace

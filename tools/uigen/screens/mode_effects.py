@@ -5,8 +5,8 @@ flips in (Effect_Card: node 100 takes the prize's icon, label 1000 its count)
 and the box that opens after it (Effect_Box_Open). The card and the box each
 have one timeline that ends, which moves the endless ending on.
 """
-from uikit import (HUD_SHEET, UI_SHEET, animate, badge, graph, holder, kf, label, node, number,
-                   plate, seq, sprite)
+from uikit import (HUD_SHEET, UI_SHEET, animate, badge, graph, holder, image, kf, label, node,
+                   number, plate, seq, sprite)
 
 CARD_SECONDS = 1.6
 BOX_SECONDS = 1.2
@@ -15,8 +15,9 @@ BOX_SECONDS = 1.2
 def buff_bar():
     # Centred on node 130 (x 320): 640 wide so the runner's -320..+320 spans it.
     return graph(node((0, 0), name="process bar", children=[
-        sprite("GS_HpBar_Frame.png", (0, 0), name="trough", scale=[2.4, 1.0]),
-        sprite("GS_HpBar_Player.png", (0, 0), tag=1090, name="fill picture", scale=[2.4, 1.0],
+        # A thin bar along the board's top edge, clear of the jewels.
+        sprite("GS_HpBar_Frame.png", (0, 8), name="trough", scale=[2.4, 0.7]),
+        sprite("GS_HpBar_Player.png", (0, 8), tag=1090, name="fill picture", scale=[2.4, 0.7],
                visible=False),
     ]), sheets=[HUD_SHEET], note="The challenge's process bar. Written by tools/uigen.")
 
@@ -30,12 +31,16 @@ def runner():
 
 
 def card():
-    face = node((320, 480), name="card", children=[
-        sprite("GS_StatusCard.png", (0, 0), name="card face", scale=1.6),
-        holder((0, 20), (80, 80), 100, name="prize icon"),
-        number("1", (0, -60), tag=1000, name="prize count"),
-        label("Prize!", (0, 90), size="title", name="card title"),
-    ])
+    # A portrait card over the board: the title, the prize's icon large in the
+    # middle (code adds it to node 100), its count below in a plate.
+    face = node((320, 470), name="card", children=[
+        image("scene/UI_Panel_Card.png", (0, 0), name="card face", scale=0.55),
+        label("Prize!", (0, 140), size="title", name="card title"),
+        node((0, 20), name="prize icon scale", scale=1.6,
+             children=[holder((0, 0), (80, 80), 100, name="prize icon")]),
+        plate((0, -110), kind="Small", name="count plate", children=[
+            number("1", (60, 24), size="heading", tag=1000, name="prize count")]),
+    ], cascadeOpacity=True)
     animate(face, "flip", scale=[kf(0, [0.05, 1.0], "backOut"), kf(0.35, [1.0, 1.0]),
                                  kf(1.3, [1.0, 1.0], "easeIn"), kf(CARD_SECONDS, [0.05, 0.05])],
             opacity=[kf(0, 0), kf(0.2, 255), kf(1.3, 255), kf(CARD_SECONDS, 0)])
