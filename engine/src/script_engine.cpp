@@ -33,6 +33,8 @@ ScriptEngine* g_current = nullptr;
 
 // Instructions between two looks at a run's budget.
 constexpr int kHookStep = 1000;
+// Work in C functions, in instructions: one per this many bytes handled.
+constexpr size_t kBytesPerInstruction = 16;
 // What a run may still do once over its limit: enough for a traceback.
 constexpr long kGraceInstructions = 100'000;
 
@@ -216,6 +218,49 @@ int describeError(lua_State* L) {
   return 1;
 }
 
+// A string library function that first charges the run for the bytes it is
+// given (most of them scan their subject without allocating), and refuses a
+// string.rep whose result could not fit in the script memory limit.
+int chargedStringFunction(lua_State* L) {
+  size_t bytes = 0;
+  for (int i = 1; i <= lua_gettop(L); ++i)
+    if (lua_type(L, i) == LUA_TSTRING) bytes += lua_objlen(L, i);
+  if (lua_toboolean(L, lua_upvalueindex(2)) && lua_type(L, 1) == LUA_TSTRING) {  // rep
+    const double n = lua_tonumber(L, 2);
+    const double len =
+        static_cast<double>(lua_objlen(L, 1) + (lua_isstring(L, 3) ? lua_objlen(L, 3) : 0));
+    ScriptEngine* engine = ScriptEngine::fromState(L);
+    const double limit =
+        engine && engine->memoryLimit() ? static_cast<double>(engine->memoryLimit()) : 1e12;
+    if (n > 0 && len * n > limit) return luaL_error(L, "string.rep: result too large");
+    if (n > 0) bytes += static_cast<size_t>(len * n);
+  }
+  ScriptEngine::chargeWork(L, bytes);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+void chargeStringLibrary(lua_State* L) {
+  lua_getglobal(L, "string");
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  std::vector<std::string> names;
+  for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
+    if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1))
+      names.push_back(lua_tostring(L, -2));
+  for (const std::string& name : names) {
+    lua_getfield(L, -1, name.c_str());
+    lua_pushboolean(L, name == "rep");
+    lua_pushcclosure(L, chargedStringFunction, 2);
+    lua_setfield(L, -2, name.c_str());
+  }
+  lua_pop(L, 1);
+}
+
 // Replaces global library `name` (and its package.loaded entry) by a table
 // of only the listed functions.
 void keepOnly(lua_State* L, const char* name, std::initializer_list<const char*> keep) {
@@ -324,6 +369,7 @@ void ScriptEngine::openState() {
   luaL_openlibs(L_);
   luaJIT_setmode(L_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
   restrictLibraries(L_);
+  chargeStringLibrary(L_);
   lua_sethook(L_, countHook, LUA_MASKCOUNT, kHookStep);
 
   lua_pushlightuserdata(L_, &kEngineKey);
@@ -378,6 +424,10 @@ void* ScriptEngine::allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
   void* p = std::realloc(ptr, nsize);
   if (!p) return nsize <= old ? ptr : nullptr;  // a failed shrink keeps the block
   self->memoryUsed_ = self->memoryUsed_ - old + nsize;
+  // Work done in C functions counts too: by the bytes they allocate (the
+  // next count hook raises when that spent the budget).
+  if (nsize > old && self->runDepth_ > 0)
+    self->instructionsLeft_ -= (nsize - old) / kBytesPerInstruction;
   return p;
 }
 
@@ -398,6 +448,14 @@ void ScriptEngine::countHook(lua_State* L, lua_Debug*) {
   }
   luaL_error(L, "script ran too long (over %d instructions)",
              static_cast<int>(std::min<long>(self->instructionLimit_, 2147483647L)));
+}
+
+void ScriptEngine::chargeWork(lua_State* L, size_t bytes) {
+  ScriptEngine* self = fromState(L);
+  if (!self || self->runDepth_ == 0 || self->instructionLimit_ <= 0) return;
+  // Spent now rather than at the next hook: the work is about to be done.
+  self->instructionsLeft_ -= static_cast<long>(bytes / kBytesPerInstruction) - kHookStep;
+  countHook(L, nullptr);
 }
 
 int ScriptEngine::limitedCall(lua_State* L, int nargs, int nresults, int handler) {

@@ -462,8 +462,15 @@ TEST_F(ScriptEngineTest, RunsAreLimitedInTimeAndMemory) {
       {"endless recursion in a coroutine", "local function f() return f() end coroutine.wrap(f)()",
        "script ran too long"},
       {"growing table", "local t = {} for i = 1, 1e9 do t[i] = {i} end", "out of memory"},
-      {"huge string", "local s = string.rep('x', 1e9)", "out of memory"},
+      {"huge string", "local s = string.rep('x', 1e9)", "result too large"},
       {"doubling string", "local s = 'x' while true do s = s .. s end", "out of memory"},
+      // Work inside C functions counts against the budget too.
+      {"scanning a long string",
+       "local s = string.rep('x', 100000) for i = 1, 1e9 do local _ = s:find('y', 1, true) end",
+       "script ran too long"},
+      {"building long strings", "for i = 1, 1e9 do local s = string.rep('xy', 50000) end",
+       "script ran too long"},
+      {"one huge repetition", "local s = ('x'):rep(2^40)", "result too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

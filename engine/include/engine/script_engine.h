@@ -16,6 +16,8 @@
 // whatever it calls) may execute at most instructionLimit() VM instructions
 // and the state may hold at most memoryLimit() bytes while a script runs;
 // past either the run fails with a logged error and the state stays usable.
+// Work inside C functions counts as well: the bytes they allocate, and the
+// bytes handed to the string library (one instruction per 16 bytes).
 // The JIT is off, since compiled code does not count instructions; the
 // debug functions that could lift the limits or forge objects (sethook,
 // setmetatable, getregistry, ...) and the ffi module are not offered, nor are
@@ -115,6 +117,9 @@ class ScriptEngine {
   // does), for callers that make their own calls. With handler 0 the error
   // message is given the script and line it lacks (see above).
   static int limitedCall(lua_State* L, int nargs, int nresults, int handler);
+  // Counts work a C function does for a running script (`bytes` handled)
+  // against the run's instruction budget; raises when it is spent.
+  static void chargeWork(lua_State* L, size_t bytes);
 
   // Objects the state owns (made by scripts) that Lua has not collected yet.
   size_t ownedObjects() const { return ownedObjects_; }
