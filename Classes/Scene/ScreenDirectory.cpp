@@ -18,6 +18,7 @@
 #include "EndlessScene.h"
 #include "ChallengeScene.h"
 #include "PVPScene.h"
+#include "RandomItemScene.h"
 #include "SystemSet.h"
 #include "TempScene.h"
 
@@ -42,7 +43,7 @@ const SScreenEntry kScreens[] = {
     {EScreen::EndlessPause, "CTempScene", &CTempScene::scene},
     {EScreen::GameAccounts, "CGameAccounts", &CGameAccounts::scene},
     {EScreen::ChallengeAccount, "CChallengeAccount", &CChallengeAccount::scene},
-    {EScreen::RandomItem, "CRandomItemScene", nullptr},
+    {EScreen::RandomItem, "CRandomItemScene", &CRandomItemScene::scene},
 };
 
 // The battle scene of each game mode, by ENUM_ITEM_MODE_TYPE.
@@ -156,6 +157,7 @@ const std::vector<const SGraphContract*>& AllGraphContracts() {
         &CGameScene::PausePanelContract(),
         &CGameAccounts::GraphContract(),
         &CChallengeAccount::GraphContract(),
+        &CRandomItemScene::GraphContract(),
     };
     for (const SGraphContract* c : CGameGuide::Contracts()) all.push_back(c);
     return all;
