@@ -4,7 +4,9 @@
 #include "engine/log.h"
 
 // Screens' headers, as each screen is built.
+#include "ChallengeScene.h"
 #include "ChapterScene.h"
+#include "EndlessScene.h"
 #include "ExitGameScene.h"
 #include "GameAccounts.h"
 #include "GameDialog.h"
@@ -12,13 +14,11 @@
 #include "GameScene.h"
 #include "ItemSelectScene.h"
 #include "ModeScene.h"
+#include "PVPScene.h"
+#include "RandomItemScene.h"
 #include "SignIn.h"
 #include "StageScene.h"
 #include "StoryScene.h"
-#include "EndlessScene.h"
-#include "ChallengeScene.h"
-#include "PVPScene.h"
-#include "RandomItemScene.h"
 #include "SystemSet.h"
 #include "TempScene.h"
 
@@ -48,10 +48,10 @@ const SScreenEntry kScreens[] = {
 
 // The battle scene of each game mode, by ENUM_ITEM_MODE_TYPE.
 engine::Scene* (*const kBattleScenes[])() = {
-    &CStoryScene::scene,  // ITEM_MODE_STORY
-    &CEndlessScene::scene,  // ITEM_MODE_ENDLESS
+    &CStoryScene::scene,      // ITEM_MODE_STORY
+    &CEndlessScene::scene,    // ITEM_MODE_ENDLESS
     &CChallengeScene::scene,  // ITEM_MODE_CHALLENGE
-    &CPVPScene::scene,  // ITEM_MODE_PVP
+    &CPVPScene::scene,        // ITEM_MODE_PVP
 };
 
 const SScreenEntry* Entry(EScreen screen) {
