@@ -294,6 +294,7 @@ void SdlRenderer::dropVariants(TextureHandle* h) {
     variantPixels_ -= static_cast<int64_t>(v.src.w) * v.src.h;
   }
   h->variants.clear();
+  h->asked.clear();
 }
 
 void SdlRenderer::dropIdleVariants() {
@@ -327,6 +328,19 @@ SDL_Texture* SdlRenderer::variantFor(const TexRef& tex, const SDL_Rect& src,
     }
     if (!oldest || v.lastUsed < oldest->lastUsed) oldest = &v;
   }
+  // Made at the second request only: a tint that changes every frame (a
+  // fade) would cost a copy of the texels each time.
+  auto same = [&](const Variant& v) {
+    return sameColour(v.colour, colour) && v.src.x == src.x && v.src.y == src.y &&
+           v.src.w == src.w && v.src.h == src.h;
+  };
+  auto seen = std::find_if(h->asked.begin(), h->asked.end(), same);
+  if (seen == h->asked.end()) {
+    if (h->asked.size() >= kVariantsPerTexture) h->asked.erase(h->asked.begin());
+    h->asked.push_back(Variant{nullptr, src, colour, frame_});
+    return nullptr;
+  }
+  h->asked.erase(seen);
   const int64_t area = static_cast<int64_t>(src.w) * src.h;
   Variant* slot = oldest;
   if (h->variants.size() < kVariantsPerTexture) {
@@ -352,12 +366,20 @@ SDL_Texture* SdlRenderer::variantFor(const TexRef& tex, const SDL_Rect& src,
   slot->lastUsed = frame_;
 
   const auto& px = tex.source->pixels();
+  uint8_t scaled[4][256];  // texel * modulation / 255, as SDL rounds it
   const uint8_t mod[4] = {colour.r, colour.g, colour.b, colour.a};
+  for (int c = 0; c < 4; ++c)
+    for (int t = 0; t < 256; ++t) scaled[c][t] = static_cast<uint8_t>(t * mod[c] / 255);
   variantRgba_.resize(static_cast<size_t>(area) * 8);
   uint8_t* out = variantRgba_.data();
   for (int y = 0; y < src.h; ++y) {
     const uint8_t* in = &px[(static_cast<size_t>(src.y + y) * tex.w + src.x) * 4];
-    for (int i = 0; i < src.w * 4; ++i) *out++ = static_cast<uint8_t>(in[i] * mod[i & 3] / 255);
+    for (int x = 0; x < src.w; ++x, in += 4, out += 4) {
+      out[0] = scaled[0][in[0]];
+      out[1] = scaled[1][in[1]];
+      out[2] = scaled[2][in[2]];
+      out[3] = scaled[3][in[3]];
+    }
   }
   uint8_t* converted = variantRgba_.data() + area * 4;
   SDL_ConvertPixels(src.w, src.h, SDL_PIXELFORMAT_RGBA32, variantRgba_.data(), src.w * 4,

@@ -105,6 +105,7 @@ class SdlRenderer : public Renderer {
     SdlRenderer* owner = nullptr;
     int width = 0, height = 0;
     std::vector<Variant> variants;  // software renderer only, a few at most
+    std::vector<Variant> asked;     // tints asked for once (no texture yet)
   };
   // An SDL texture with the size the uvs span (w, h) and its real size (tw, th:
   // one more each way on the software renderer, see submit()). Textures of a
