@@ -13,7 +13,7 @@ gPlayerDiamond = 20         -- diamonds of a new player record
 gPlayerDefaultSkill = 2     -- the skill every player owns and wears from the start
 
 -- Challenge mode (seconds unless noted) -----------------------------------
-gChallengeTime = 90                 -- time of one challenge battle
+gChallengeTime = 62                 -- time of one challenge battle (every battle puts it back to 62)
 gChallengeBuffDuration_Level2 = 8   -- how long each buff level lasts
 gChallengeBuffDuration_Level3 = 7
 gChallengeBuffDuration_Level4 = 6
@@ -59,5 +59,5 @@ function GetPlanProducer()
 end
 
 function GetArtProducer()
-  return "Art and sound;Vontra Borrels team;Fonts: DejaVu (free licence)"
+  return "Art and sound;Vontra Borrels team;Font: Comfortaa (SIL OFL)"
 end

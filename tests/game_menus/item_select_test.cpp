@@ -179,6 +179,7 @@ TEST_F(ItemSelectTest, TheGuideOpensByItselfOnlyOnTheFirstVisit) {
   ASSERT_NE(nullptr, open(ITEM_MODE_STORY, 0));
   EXPECT_NE(nullptr, current<CItemSelectScene>()->getChildByTag(124));
   EXPECT_TRUE(engine::SettingsStore::instance().getBool("itemGuide", false));
+  runFor(0.6f);  // the guide's way in
   snap("first visit guide");
   // A touch plays the guide out; its end removes it.
   tapAt(engine::Vec2(320, 480));

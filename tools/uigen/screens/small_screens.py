@@ -39,8 +39,10 @@ def txt(text_id):
 
 
 def ribbon_title(text, pos, tag=None):
+    # A long title takes the body size so that it stays on its ribbon.
+    size = "heading" if len(text) <= 12 else "body"
     return sprite(RIBBON, (pos[0], pos[1] - 4), name="title ribbon",
-                  children=[label(text, (180, 44), "heading", tag=tag, name="title")])
+                  children=[label(text, (180, 44), size, tag=tag, name="title")])
 
 
 # ------------------------------------------------------------------ sign-in
