@@ -1,0 +1,669 @@
+#include "AutoPlayer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ChapterScene.h"
+#include "GameScene.h"
+#include "ItemSelectScene.h"
+#include "JewelBot.h"
+#include "JewelPanel.h"
+#include "MyLayerBase.h"
+#include "Notify.h"
+#include "ScreenDirectory.h"
+#include "ScreenKit.h"
+#include "StageScene.h"
+#include "StageService.h"
+#include "engine/director.h"
+#include "engine/label.h"
+#include "engine/log.h"
+#include "engine/menu.h"
+#include "engine/transition.h"
+
+namespace autoplay {
+
+namespace {
+
+using engine::Node;
+using engine::Vec2;
+
+const Vec2 kMiddle(320, 480);
+
+// The tags the player presses, by screen (the screens' graphs).
+enum {
+  SIGN_BUTTON = 1001,
+  SIGN_CLOSE = 1002,
+  MODE_STORY = 1001,
+  MODE_ENDLESS = 1002,
+  MODE_CHALLENGE = 1003,
+  MODE_ROLE_INFO = 1007,
+  DIFFICULTY_EASY = 1001,  // + difficulty - 1
+  ITEM_SLOT = 1004,        // + slot
+  ITEM_START = 1008,
+  ITEM_GUIDE = 124,
+  PAUSE_RESUME = 1001,
+  PAUSE_LEAVE = 1004,
+  RESULT_COINS = 1001,
+  RESULT_STAR = 1002,  // + star
+  RESULT_BACK = 1005,
+  RESULT_NEXT = 1006,
+  RESULT_RETRY = 1007,
+  TILE_STAR = 1001,
+  BOX_FIRST_BUTTON = 1001,
+};
+const int kSkillButtons[3] = {1041, 1051, 1061};
+
+CStageService* Stages() { return CSingleton<CStageService>::g_pSingleton; }
+
+// The screen layer of a scene: its first child that is a screen.
+CMyLayerBase* ScreenLayer(engine::Scene* scene) {
+  return scene ? FindLayerOfType<CMyLayerBase>(scene) : nullptr;
+}
+
+Node* FindNamed(Node* root, const char* name) {
+  if (!root) return nullptr;
+  if (std::string(root->typeName()) == name) return root;
+  for (Node* child : root->getChildren())
+    if (Node* found = FindNamed(child, name)) return found;
+  return nullptr;
+}
+
+bool ShownOnScreen(const Node* n) {
+  for (; n; n = n->getParent())
+    if (!n->isVisible()) return false;
+  return true;
+}
+
+Vec2 CentreOf(const Node* n) {
+  engine::Size s = n->getContentSize();
+  return n->convertToWorldSpace(Vec2(s.width / 2, s.height / 2));
+}
+
+bool ScreenBuilt(EScreen screen) {
+  for (EScreen s : BuiltScreens())
+    if (s == screen) return true;
+  return false;
+}
+
+int LabelNumber(Node* n) {
+  auto* label = dynamic_cast<engine::Label*>(n);
+  return label ? std::atoi(label->getString().c_str()) : -1;
+}
+
+}  // namespace
+
+SGoal SGoal::Story(int chapter, int difficulty) {
+  SGoal g;
+  g.kind = EKind::Story;
+  g.chapter = chapter;
+  g.difficulty = difficulty;
+  return g;
+}
+
+SGoal SGoal::Endless(int wins) {
+  SGoal g;
+  g.kind = EKind::Endless;
+  g.wins = wins;
+  return g;
+}
+
+SGoal SGoal::Challenge() {
+  SGoal g;
+  g.kind = EKind::Challenge;
+  return g;
+}
+
+SGoal SGoal::RoleInfo() {
+  SGoal g;
+  g.kind = EKind::RoleInfo;
+  return g;
+}
+
+std::string SGoal::describe() const {
+  char line[96];
+  switch (kind) {
+    case EKind::Story:
+      std::snprintf(line, sizeof line, "play story chapter %d to its end at difficulty %d", chapter,
+                    difficulty);
+      return line;
+    case EKind::Endless:
+      std::snprintf(line, sizeof line, "play an endless run: %d wins, then a loss", wins);
+      return line;
+    case EKind::Challenge:
+      return "play the challenge to its result";
+    case EKind::RoleInfo:
+      return "visit role info and equip the best owned piece";
+  }
+  return "?";
+}
+
+CAutoPlayer::CAutoPlayer(std::vector<SGoal> script, uint32_t seed) : m_seed(seed) {
+  for (SGoal& g : script) m_goals.push_back(SGoalResult{g, EGoalState::Pending, {}});
+}
+
+CAutoPlayer::~CAutoPlayer() {
+  if (m_observing) GameEvents::RemoveAllObservers(this);
+}
+
+void CAutoPlayer::start() {
+  m_asserts = engine::assertCount();
+  std::srand(m_seed);
+  srand48(static_cast<long>(m_seed));
+  if (!m_goals.empty()) {
+    m_goals[0].state = EGoalState::Running;
+    log("goal: " + m_goals[0].goal.describe());
+  }
+}
+
+bool CAutoPlayer::finished() const { return m_current >= m_goals.size(); }
+
+bool CAutoPlayer::failed() const {
+  for (const SGoalResult& g : m_goals)
+    if (g.state == EGoalState::Failed) return true;
+  return false;
+}
+
+SGoalResult* CAutoPlayer::goal() {
+  return m_current < m_goals.size() ? &m_goals[m_current] : nullptr;
+}
+
+void CAutoPlayer::finishGoal(EGoalState state, const std::string& note) {
+  SGoalResult* g = goal();
+  if (!g) return;
+  g->state = state;
+  g->note = note;
+  const char* word = state == EGoalState::Done ? "done" : "FAILED";
+  log(std::string("goal ") + word + ": " + g->goal.describe() + (note.empty() ? "" : " — " + note));
+  // A failed goal stops the script: what follows may depend on it.
+  m_current = state == EGoalState::Failed ? m_goals.size() : m_current + 1;
+  m_itemsChosen = 0;
+  m_goingToNextChapter = false;
+  if (SGoalResult* next = goal()) {
+    next->state = EGoalState::Running;
+    log("goal: " + next->goal.describe());
+  }
+}
+
+void CAutoPlayer::log(const std::string& line) {
+  if (onLog) onLog(line);
+}
+
+void CAutoPlayer::tapAt(const Vec2& p) {
+  m_queue.push_back({STouch::Down, p});
+  m_queue.push_back({STouch::Up, p});
+  wait(6);
+}
+
+void CAutoPlayer::dragFromTo(const Vec2& a, const Vec2& b, int steps) {
+  m_queue.push_back({STouch::Down, a});
+  for (int i = 1; i <= steps; ++i)
+    m_queue.push_back({STouch::Move, a + (b - a) * (static_cast<float>(i) / steps)});
+  m_queue.push_back({STouch::Up, b});
+}
+
+void CAutoPlayer::wait(int frames) {
+  for (int i = 0; i < frames; ++i) m_queue.push_back({STouch::Wait, Vec2()});
+}
+
+bool CAutoPlayer::tapNode(Node* n) {
+  if (!n || !ShownOnScreen(n)) return false;
+  if (auto* item = dynamic_cast<engine::MenuItem*>(n))
+    if (!item->isEnabled()) return false;
+  tapAt(CentreOf(n));
+  return true;
+}
+
+bool CAutoPlayer::tapTag(int tag, Node* within) {
+  if (!within) within = engine::Director::instance().getRunningScene();
+  return tapNode(FindNodeByTag(within, tag));
+}
+
+bool CAutoPlayer::needScreen(int screen, const char* what) {
+  if (ScreenBuilt(static_cast<EScreen>(screen))) return true;
+  finishGoal(EGoalState::Failed, std::string(what) + " (" +
+                                     ScreenName(static_cast<EScreen>(screen)) +
+                                     ") is not part of this build");
+  return false;
+}
+
+void CAutoPlayer::noteAsserts() {
+  // An engine assert is the game's fault, not the script's: it is told with
+  // what was on show, so a run's log says where to look.
+  // Several in one frame are known by the last one's text.
+  const uint64_t count = engine::assertCount();
+  if (count == m_asserts) return;
+  const uint64_t raised = count - m_asserts;
+  m_asserts = count;
+  char line[160];
+  std::snprintf(line, sizeof line, "engine assert x%llu on %s (battle %zu, %.1f s in, move %d): ",
+                static_cast<unsigned long long>(raised), m_screen.c_str(),
+                m_battles.size() + (m_inBattle ? 1 : 0), m_battle.seconds, m_battle.moves);
+  for (uint64_t i = 0; i < raised; ++i) m_assertLines.push_back(engine::lastAssert());
+  log(line + engine::lastAssert());
+}
+
+void CAutoPlayer::update(float dt) {
+  noteAsserts();
+  engine::Director& d = engine::Director::instance();
+  // One queued touch a frame; the director hands it to the screen next frame.
+  if (!m_queue.empty()) {
+    STouch t = m_queue.front();
+    m_queue.pop_front();
+    switch (t.kind) {
+      case STouch::Down:
+        d.queueTouchBegan(t.at);
+        break;
+      case STouch::Move:
+        d.queueTouchMoved(t.at);
+        break;
+      case STouch::Up:
+        d.queueTouchEnded(t.at);
+        break;
+      case STouch::Back:
+        d.queueBackKey();
+        break;
+      case STouch::Wait:
+        break;
+    }
+    if (m_inBattle) m_battle.seconds += dt;
+    return;
+  }
+
+  engine::Scene* scene = d.getRunningScene();
+  if (!scene || dynamic_cast<engine::TransitionScene*>(scene)) {
+    m_screen.clear();
+    return;
+  }
+  CMyLayerBase* layer = ScreenLayer(scene);
+  const std::string name = layer ? layer->typeName() : "";
+  if (scene != m_lastScene || name != m_screen) {
+    m_lastScene = scene;
+    m_screen = name;
+    m_onScreen = 0;
+    m_shownReported = false;
+    if (m_inBattle && !dynamic_cast<CGameScene*>(layer)) m_inBattle = false;
+  }
+  m_onScreen += dt;
+  if (!m_shownReported && m_onScreen >= 1.0f) {
+    m_shownReported = true;
+    if (onScreenShown) onScreenShown(m_screen);
+  }
+  if (m_inBattle) m_battle.seconds += dt;
+  if (!layer) return;
+
+  SGoalResult* g = goal();
+  const bool battle = dynamic_cast<CGameScene*>(layer) != nullptr;
+  if (g && m_onScreen > (battle ? battleStallSeconds : stallSeconds)) {
+    finishGoal(EGoalState::Failed, "stuck on " + m_screen + " for " +
+                                       std::to_string(static_cast<int>(m_onScreen)) + " s");
+    return;
+  }
+  // Screens settle (their buttons fade in) before the player presses.
+  if (m_onScreen < 0.4f) return;
+
+  // A message box over any screen is answered first.
+  if (Node* box = FindNamed(scene, "CGameMessageBox")) {
+    if (tapTag(BOX_FIRST_BUTTON, box)) return;
+  }
+
+  if (battle) {
+    onBattle(layer);
+  } else if (m_screen == "MainSceneSignLayer") {
+    onSignIn(layer);
+  } else if (m_screen == "CModeScene") {
+    onMode();
+  } else if (m_screen == "CChapterScene") {
+    onChapters(layer);
+  } else if (m_screen == "CStageScene") {
+    onStages(layer);
+  } else if (m_screen == "CItemSelectScene") {
+    onItems(layer);
+  } else if (m_screen == "CGameAccounts") {
+    onStoryResult(layer);
+  } else if (m_screen == "CChallengeAccount") {
+    onChallengeResult(layer);
+  } else if (m_screen == "CRandomItemScene") {
+    onPrizeBoard(layer);
+  } else if (m_screen == "CRoleInfoScene") {
+    onRoleInfo(layer);
+  } else if (m_screen == "CTempScene") {
+    // The interlude opens the next endless battle by itself.
+  } else if (m_onScreen > 3.0f) {
+    // A screen the script has no use for: back out of it.
+    log("back from " + m_screen);
+    m_queue.push_back({STouch::Back, Vec2()});
+    wait(60);
+  }
+}
+
+void CAutoPlayer::onSignIn(Node* layer) {
+  if (tapTag(SIGN_BUTTON, layer)) {
+    log("sign in for today");
+    wait(120);
+  } else if (tapTag(SIGN_CLOSE, layer)) {
+    log("close the sign-in");
+    wait(60);
+  }
+}
+
+void CAutoPlayer::onMode() {
+  SGoalResult* g = goal();
+  if (!g) return;  // the script is over: the player rests at the hub
+  switch (g->goal.kind) {
+    case SGoal::EKind::Story:
+      if (!needScreen(static_cast<int>(EScreen::GameAccounts), "the story result screen")) return;
+      log("mode: story");
+      tapTag(MODE_STORY);
+      break;
+    case SGoal::EKind::Endless:
+      if (!needScreen(static_cast<int>(EScreen::EndlessPause), "the endless interlude")) return;
+      if (!needScreen(static_cast<int>(EScreen::RandomItem), "the endless prize board")) return;
+      log("mode: endless");
+      tapTag(MODE_ENDLESS);
+      break;
+    case SGoal::EKind::Challenge:
+      if (!needScreen(static_cast<int>(EScreen::ChallengeAccount), "the challenge result screen"))
+        return;
+      log("mode: challenge");
+      tapTag(MODE_CHALLENGE);
+      break;
+    case SGoal::EKind::RoleInfo:
+      if (!needScreen(static_cast<int>(EScreen::RoleInfo), "the role-info screen")) return;
+      log("mode: role info");
+      tapTag(MODE_ROLE_INFO);
+      break;
+  }
+  wait(30);
+}
+
+void CAutoPlayer::onChapters(Node* layer) {
+  SGoalResult* g = goal();
+  auto* list = dynamic_cast<CChapterScene*>(layer);
+  if (!g || g->goal.kind != SGoal::EKind::Story || !list || !list->getTableView()) {
+    m_queue.push_back({STouch::Back, Vec2()});
+    wait(60);
+    return;
+  }
+  const int chapter = g->goal.chapter + (m_goingToNextChapter ? 1 : 0);
+  auto* row = dynamic_cast<CChapterCell*>(
+      list->getTableView()->cellAtIndex(static_cast<unsigned>(chapter - 1)));
+  if (!row || !row->m_pButton) {
+    finishGoal(EGoalState::Failed, "chapter " + std::to_string(chapter) + " is not in the list");
+    return;
+  }
+  if (row->m_pLock && row->m_pLock->isVisible()) {
+    finishGoal(EGoalState::Failed, "chapter " + std::to_string(chapter) + " is locked");
+    return;
+  }
+  log("chapter " + std::to_string(chapter));
+  tapAt(CentreOf(row->m_pButton));
+  wait(30);
+}
+
+void CAutoPlayer::onStages(Node* layer) {
+  SGoalResult* g = goal();
+  auto* grid = dynamic_cast<CStageScene*>(layer);
+  if (!g || g->goal.kind != SGoal::EKind::Story || !grid || !grid->getScrollView()) {
+    m_queue.push_back({STouch::Back, Vec2()});
+    wait(60);
+    return;
+  }
+  if (CDifficuty* dialog = FindLayerOfType<CDifficuty>(grid)) {
+    const int level = g->goal.difficulty;
+    log("difficulty " + std::to_string(level));
+    if (!tapTag(DIFFICULTY_EASY + level - 1, dialog)) {
+      finishGoal(EGoalState::Failed, "difficulty " + std::to_string(level) + " is not open");
+      return;
+    }
+    wait(30);
+    return;
+  }
+  CStageService* stages = Stages();
+  const int chapter = stages ? stages->m_nChapterID : -1;
+  const int wanted = g->goal.chapter + (m_goingToNextChapter ? 1 : 0);
+  if (chapter != wanted) {
+    m_queue.push_back({STouch::Back, Vec2()});
+    wait(60);
+    return;
+  }
+  // The first open stage not yet won; in the next chapter, its first stage.
+  const auto& tiles = grid->getScrollView()->getContainer()->getChildren();
+  const int n = stages->getStageCount(chapter);
+  for (int i = 0; i < n && i < static_cast<int>(tiles.size()); ++i) {
+    const int stageID = stages->getStageID(chapter, i);
+    auto* button = dynamic_cast<engine::MenuItem*>(FindNodeByTag(tiles[i], stageID));
+    Node* star = FindNodeByTag(tiles[i], TILE_STAR);
+    const bool won = star && star->isVisible();
+    if (!button || !button->isEnabled()) break;
+    if (!won || m_goingToNextChapter) {
+      log("stage " + std::to_string(stageID));
+      tapNode(button);
+      wait(20);
+      return;
+    }
+  }
+  // Every stage won: on to the next chapter.
+  log("chapter " + std::to_string(chapter) + " is won; to the next chapter");
+  m_goingToNextChapter = true;
+  m_queue.push_back({STouch::Back, Vec2()});
+  wait(60);
+}
+
+void CAutoPlayer::onItems(Node* layer) {
+  auto* items = dynamic_cast<CItemSelectScene*>(layer);
+  if (!items) return;
+  if (Node* guide = items->getChildByTag(ITEM_GUIDE)) {
+    log("read the items guide");
+    tapAt(ShownOnScreen(guide) ? kMiddle : kMiddle);
+    wait(30);
+    return;
+  }
+  SGoalResult* g = goal();
+  const int want = g ? g->goal.items : 0;
+  if (m_itemsChosen < want && m_itemsChosen < CItemSelectScene::kSlots) {
+    const int slot = m_itemsChosen++;
+    if (!items->slot(slot).m_bChosen && items->slot(slot).m_nItemID >= 0) {
+      log("choose item slot " + std::to_string(slot + 1));
+      tapTag(ITEM_SLOT + slot, layer);
+      wait(20);
+    }
+    return;
+  }
+  if (!g) {
+    m_queue.push_back({STouch::Back, Vec2()});
+    wait(60);
+    return;
+  }
+  log("start the battle");
+  m_itemsChosen = 0;
+  tapTag(ITEM_START, layer);
+  wait(60);
+}
+
+void CAutoPlayer::battleEnded(bool won) {
+  if (!m_inBattle || m_battleOver) return;
+  m_battleOver = true;
+  m_battle.won = won;
+  m_battles.push_back(m_battle);
+  m_awaitingResult = true;
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "battle %zu (mode %d, stage %d): %s in %.1f s, %d moves, %d skills",
+                m_battles.size(), m_battle.mode, m_battle.stage, won ? "won" : "lost",
+                m_battle.seconds, m_battle.moves, m_battle.skills);
+  log(line);
+  if (onBattleEnd) onBattleEnd(m_battles.back());
+}
+
+void CAutoPlayer::leaveBattle(Node* layer) {
+  if (Node* panel = layer->getChildByTag(CGameScene::kPausePanelTag)) {
+    log("leave the battle");
+    tapTag(PAUSE_LEAVE, panel);
+    wait(60);
+    return;
+  }
+  m_queue.push_back({STouch::Back, Vec2()});
+  wait(10);
+}
+
+void CAutoPlayer::onBattle(Node* layer) {
+  auto* screen = static_cast<CGameScene*>(layer);
+  CStageService* stages = Stages();
+  if (!m_inBattle) {
+    m_inBattle = true;
+    m_battleOver = false;
+    m_battle = SBattle();
+    if (stages) {
+      m_battle.mode = stages->getGameMode();
+      m_battle.chapter = stages->m_nChapterID;
+      m_battle.stage = stages->m_nStageID;
+      m_battle.difficulty = stages->m_nDifficulty;
+    }
+    if (m_observing) GameEvents::RemoveAllObservers(this);
+    GameEvents::ObserveGameEnd(this, [this](bool won) { battleEnded(won); });
+    m_observing = true;
+  }
+  SGoalResult* g = goal();
+  // The wanted kind of battle for the goal on hand.
+  int mode = -1;
+  if (g && g->goal.kind == SGoal::EKind::Story) mode = ITEM_MODE_STORY;
+  if (g && g->goal.kind == SGoal::EKind::Endless) mode = ITEM_MODE_ENDLESS;
+  if (g && g->goal.kind == SGoal::EKind::Challenge) mode = ITEM_MODE_CHALLENGE;
+
+  // Dialogs and guides take touches until they end.
+  if (screen->getChildByTag(CGameScene::kDialogTag)) {
+    tapAt(kMiddle);
+    wait(14);
+    return;
+  }
+  if (screen->getChildByTag(CGameScene::kGuideTag)) {
+    log("read the fight guide");
+    tapAt(kMiddle);
+    wait(20);
+    return;
+  }
+  if (mode != m_battle.mode) {
+    leaveBattle(layer);
+    return;
+  }
+  if (Node* panel = screen->getChildByTag(CGameScene::kPausePanelTag)) {
+    tapTag(PAUSE_RESUME, panel);
+    return;
+  }
+  // The story goal is reached once the next chapter's first battle is on.
+  if (g->goal.kind == SGoal::EKind::Story && m_battle.chapter == g->goal.chapter + 1 &&
+      screen->jewelPanel()) {
+    finishGoal(EGoalState::Done, "chapter " + std::to_string(m_battle.chapter) + " entered");
+    return;
+  }
+  if (m_battleOver) {
+    // What follows the end: a closing dialog, a prize card, the result screen.
+    const bool lostChallenge = m_battle.mode == ITEM_MODE_CHALLENGE && !m_battle.won;
+    const bool lostEndless = m_battle.mode == ITEM_MODE_ENDLESS && !m_battle.won;
+    if (lostChallenge && m_onScreen > 3.0f) {
+      // Nothing follows a lost challenge: the player leaves by the pause panel.
+      if (!screen->getChildByTag(CGameScene::kPausePanelTag)) {
+        m_queue.push_back({STouch::Back, Vec2()});
+        wait(10);
+      }
+      finishGoal(EGoalState::Done, "lost; the challenge shows no result after a loss");
+      return;
+    }
+    if (lostEndless && !ScreenBuilt(EScreen::RandomItem)) {
+      finishGoal(EGoalState::Failed,
+                 "the run ended; the endless prize board (CRandomItemScene) is not part of this "
+                 "build");
+    }
+    return;
+  }
+  CJewelPanel* board = screen->jewelPanel();
+  if (!board) return;
+  // An endless run idles once it has its wins, so the monster ends it.
+  if (g->goal.kind == SGoal::EKind::Endless) {
+    int wins = 0;
+    for (const SBattle& b : m_battles)
+      if (b.mode == ITEM_MODE_ENDLESS && b.won) ++wins;
+    if (wins >= g->goal.wins) return;
+  }
+  if (g->goal.skills) {
+    for (int i = 0; i < 3; ++i) {
+      if (!screen->isSkillReady(i)) continue;
+      if (tapTag(kSkillButtons[i], layer)) {
+        ++m_battle.skills;
+        wait(10);
+        return;
+      }
+    }
+  }
+  SJewelMove move;
+  if (!CJewelBot::FindMove(*board, move)) return;
+  CJewelBot bot(board);
+  dragFromTo(bot.CellToWorld(move.x1, move.y1), bot.CellToWorld(move.x2, move.y2), 4);
+  ++m_battle.moves;
+  wait(24);
+}
+
+void CAutoPlayer::onStoryResult(Node* layer) {
+  SGoalResult* g = goal();
+  if (m_awaitingResult && !m_battles.empty()) {
+    SBattle& b = m_battles.back();
+    b.shownCoins = LabelNumber(FindNodeByTag(layer, RESULT_COINS));
+    b.shownStars = 0;
+    for (int i = 0; i < 3; ++i)
+      if (Node* star = FindNodeByTag(layer, RESULT_STAR + i)) b.shownStars += star->isVisible();
+    m_awaitingResult = false;
+    log("result: " + std::to_string(b.shownCoins) + " coins, " + std::to_string(b.shownStars) +
+        " stars");
+  }
+  if (m_onScreen < 1.5f) return;  // the reward is shown before the buttons
+  const bool won = !m_battles.empty() && m_battles.back().won;
+  if (!g || g->goal.kind != SGoal::EKind::Story) {
+    tapTag(RESULT_BACK, layer);
+    wait(30);
+    return;
+  }
+  if (!won) {
+    log("retry the stage");
+    if (!tapTag(RESULT_RETRY, layer)) tapTag(RESULT_BACK, layer);
+  } else if (tapTag(RESULT_NEXT, layer)) {
+    log("next stage");
+  } else {
+    // No next stage: the story's end.
+    tapTag(RESULT_BACK, layer);
+    finishGoal(EGoalState::Done, "the story is finished");
+  }
+  wait(30);
+}
+
+void CAutoPlayer::onChallengeResult(Node* layer) {
+  if (m_awaitingResult && !m_battles.empty()) {
+    m_battles.back().shownCoins = LabelNumber(FindNodeByTag(layer, RESULT_COINS));
+    m_awaitingResult = false;
+    log("challenge result: " + std::to_string(m_battles.back().shownCoins) + " coins");
+  }
+  if (m_onScreen < 1.5f) return;
+  tapTag(RESULT_BACK, layer);
+  SGoalResult* g = goal();
+  if (g && g->goal.kind == SGoal::EKind::Challenge) finishGoal(EGoalState::Done);
+  wait(30);
+}
+
+void CAutoPlayer::onPrizeBoard(Node*) {
+  // The board's own play is not scripted yet: the run's end is reached.
+  SGoalResult* g = goal();
+  if (g && g->goal.kind == SGoal::EKind::Endless)
+    finishGoal(EGoalState::Done, "the prize board is shown; choosing on it is not scripted yet");
+  m_queue.push_back({STouch::Back, Vec2()});
+  wait(60);
+}
+
+void CAutoPlayer::onRoleInfo(Node*) {
+  SGoalResult* g = goal();
+  if (g && g->goal.kind == SGoal::EKind::RoleInfo)
+    finishGoal(EGoalState::Failed, "equipping on the role-info screen is not scripted yet");
+  m_queue.push_back({STouch::Back, Vec2()});
+  wait(60);
+}
+
+}  // namespace autoplay
