@@ -391,6 +391,21 @@ TEST_F(FastPathPictures, TintedCopiesFollowTheirTexture) {
   EXPECT_TRUE(near(at(116, 116), Color4B(0, 0, 128, 255), 3));
 }
 
+TEST_F(FastPathPictures, AFadeDrawsRightWithoutCopyingTexelsEveryFrame) {
+  RefPtr<Texture2D> tex = twoColourTexture(32, 32, kWhite, kWhite);
+  int alpha = 20;
+  show(sceneWith(kBlack, [&](Renderer& r, const AffineTransform& w) {
+    quad(r, tex.get(), w, Rect(100, 100, 32, 32), Color4B(255, 255, 255, alpha));
+  }));
+  canvas->renderer().resetStats();
+  for (int i = 0; i < 5; ++i) {
+    alpha += 40;
+    draw();
+    EXPECT_TRUE(near(at(116, 116), Color4B(alpha, alpha, alpha, 255), 3)) << alpha;
+  }
+  EXPECT_EQ(canvas->renderer().stats().variantsMade, 0u);
+}
+
 // ---- transitions through offscreen pictures ----
 
 class TransitionPictures : public PictureTest {
