@@ -12,12 +12,13 @@
 //     2.5 times the engine's rate before rotated sprites took the copy path
 //     (docs/performance.md keeps that figure).
 // Window, 640 x 960 with the renderer SDL picks for a window (the label names
-// it): the same scenes, engine and raw SDL. Needs a display; without one they
-// are skipped with a message. For a virtual display: xvfb-run -s "-screen 0
-// 1024x1024x24" <this binary>.
+// it): the same scenes, engine and raw SDL, each frame presented. Goal: the
+// window figure, on a real or a virtual display (xvfb-run -s "-screen 0
+// 1024x1024x24" <this binary>; SDL_RENDER_DRIVER=software for SDL's software
+// renderer). Without a display they are skipped with a message.
+// BORRELS_BENCH_PICTURES=<dir> saves the last offscreen frame of each scene.
 //
-// The battle screen mid-fight needs the game library and is measured by
-// bench/game_draw once the battle screen exists.
+// The battle screen mid-fight needs the game library: bench/game_draw.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
