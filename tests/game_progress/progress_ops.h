@@ -4,6 +4,7 @@
 // operation), and the snapshot of every record key the sequence can touch.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -47,7 +48,7 @@ class ProgressRun {
       return;
     }
     engine::SettingsStore& s = engine::SettingsStore::instance();
-    int op = Pick(0, 99);
+    int op = Pick(0, 114);
     if (op < 40) {  // win an open stage at an open difficulty
       int c = Pick(1, std::max(1, entity_.getChapterCount(1)));
       int open = std::max(1, entity_.getStageCount(c, 1));
@@ -73,12 +74,36 @@ class ProgressRun {
     } else if (op < 95) {
       int kind = Pick(0, 2);
       entity_.setPlayerEquipedEquipInfo(kind, Pick(0, 1) ? Pick(1, 5) : -1);
+    } else if (op >= 100) {
+      // The screens' compound writes, each one batch as the screens write them.
+      engine::SettingsStore::Batch batch;
+      if (op < 105) {  // a won stage's reward with its coins
+        if (Pick(0, 1))
+          attrib_->AddCanUsedSkill(Pick(5, 12));
+        else
+          attrib_->setEquipMap(Pick(1, 5));
+        attrib_->MoneyIncome(MONEY_COIN, Pick(10, 300));
+      } else if (op < 110) {  // a piece bought with diamonds
+        attrib_->setEquipMap(Pick(1, 5));
+        attrib_->MoneyCost(MONEY_DIAMOND, Pick(1, 5));
+      } else {  // an endless run's prizes and coins
+        for (int n = Pick(1, 4); n > 0; --n) {
+          const int prize = Pick(0, 1) ? Pick(1, 5) : Pick(101, 107);
+          if (prize <= 100)
+            attrib_->setEquipMap(prize);
+          else
+            attrib_->setItemMap(prize, attrib_->getItemCount(prize) + Pick(1, 3));
+        }
+        attrib_->MoneyIncome(MONEY_COIN, Pick(0, 400));
+      }
     } else {
       const std::vector<int>& learned = attrib_->m_vecCanUseSkill;
       int skill = learned[static_cast<size_t>(Pick(0, static_cast<int>(learned.size()) - 1))];
       if (Pick(0, 1))
         attrib_->delEquipedSkill(ITEM_MODE_STORY, skill);
-      else if (s.getInt("equipedSkillCount") < 3)
+      else if (s.getInt("equipedSkillCount") < 3 &&
+               std::count(attrib_->m_vecEquipedSkill.begin(), attrib_->m_vecEquipedSkill.end(),
+                          skill) == 0)
         attrib_->addEquipedSkill(ITEM_MODE_STORY, skill);
     }
   }
