@@ -12,10 +12,13 @@ DEPS_PACKAGES=(
   fonts-dejavu-core
 )
 
-deps_install() {
+deps_install() { deps_install_packages "${DEPS_PACKAGES[@]}"; }
+
+# Installs the named Debian packages that are missing; silent when none is.
+deps_install_packages() {
   local missing=()
   local p
-  for p in "${DEPS_PACKAGES[@]}"; do
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
