@@ -16,6 +16,7 @@
 #include "ModeScene.h"
 #include "PVPScene.h"
 #include "RandomItemScene.h"
+#include "RoleInfoScene.h"
 #include "SignIn.h"
 #include "StageScene.h"
 #include "StoryScene.h"
@@ -37,7 +38,7 @@ const SScreenEntry kScreens[] = {
     {EScreen::Stage, "CStageScene", &CStageScene::scene},
     {EScreen::ItemSelect, "CItemSelectScene", &CItemSelectScene::scene},
     {EScreen::SystemSet, "CSystemSet", &CSystemSet::scene},
-    {EScreen::RoleInfo, "CRoleInfoScene", nullptr},
+    {EScreen::RoleInfo, "CRoleInfoScene", &CRoleInfoScene::scene},
     {EScreen::SignIn, "MainSceneSignLayer", &MainSceneSignLayer::scene},
     {EScreen::ExitGame, "CExitGameScene", &CExitGameScene::scene},
     {EScreen::EndlessPause, "CTempScene", &CTempScene::scene},
@@ -158,6 +159,7 @@ const std::vector<const SGraphContract*>& AllGraphContracts() {
         &CGameAccounts::GraphContract(),
         &CChallengeAccount::GraphContract(),
         &CRandomItemScene::GraphContract(),
+        &CRoleInfoScene::GraphContract(),
     };
     for (const SGraphContract* c : CGameGuide::Contracts()) all.push_back(c);
     return all;

@@ -25,10 +25,17 @@
 namespace {
 
 // Shipped stages: 110 gives equipment 4, 120 skill 3, 140 is the first
-// chapter's last stage, 350 the story's last.
+// chapter's last stage.
 constexpr int kEquipStage = 110, kEquipReward = 4;
 constexpr int kSkillStage = 120, kSkillReward = 3;
-constexpr int kChapterEnd = 140, kStoryEnd = 350;
+constexpr int kChapterEnd = 140;
+
+// The story's last stage: the last stage of the last chapter.
+int StoryEnd() {
+  CStageService* s = CSingleton<CStageService>::g_pSingleton;
+  const int last = s->getChapterCountByMode(ITEM_MODE_STORY);
+  return s->getStageID(last, s->getStageCount(last) - 1);
+}
 
 class AccountsTest : public testsupport::ScreenPictureTest {
  protected:
@@ -157,7 +164,7 @@ TEST_F(AccountsTest, BackLeadsByState) {
     const char* where;
   } cases[] = {{kEquipStage, false, "stage grid"},
                {kEquipStage, true, "stage grid"},
-               {kStoryEnd, true, "mode"}};
+               {StoryEnd(), true, "mode"}};
   for (const Case& c : cases) {
     ASSERT_NE(nullptr, account(c.stage, 1, c.won)) << c.where;
     ASSERT_TRUE(tap(1005));
@@ -170,14 +177,19 @@ TEST_F(AccountsTest, BackLeadsByState) {
 }
 
 TEST_F(AccountsTest, LastStageOfTheStoryShowsTheFinishedStateWithoutNextOrRetry) {
-  player().m_mapEquip.erase(10);
-  CGameAccounts* screen = account(kStoryEnd, 3, true);
+  const int end = StoryEnd();
+  const int reward = stages().GetRewardEquipID(end + 2);
+  if (reward != -1) player().m_mapEquip.erase(reward);
+  CGameAccounts* screen = account(end, 3, true);
   ASSERT_NE(nullptr, screen);
   EXPECT_EQ(GAME_ACCOUNT_PASS, screen->state());
   EXPECT_FALSE(shown(1006));
   EXPECT_FALSE(shown(1007));
   EXPECT_TRUE(shown(1005));
-  EXPECT_EQ(1u, player().m_mapEquip.count(stages().GetRewardEquipID(kStoryEnd + 2)));
+  if (reward != -1)
+    EXPECT_EQ(1u, player().m_mapEquip.count(reward));
+  else if (stages().getStageSkillID(end + 2) == -1)
+    EXPECT_EQ("Nothing", text(1008));
   settle();
   snap("story finished");
   EXPECT_LT(countNear(engine::Rect(360, 120, 220, 60), engine::Color4B(82, 201, 74, 255), 50), 50)

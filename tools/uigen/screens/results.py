@@ -141,8 +141,10 @@ TABS = [(95, 460), (245, 460), (395, 460), (545, 460)]
 def role_info():
     tab_items = []
     for i, (p, tid) in enumerate(zip(TABS, (811, 812, 813, 814))):
+        # Four small buttons side by side, narrowed; the title keeps its size.
         b = button(txt(tid), p, tag=1110 + i, style="blue", small=True, size="small")
-        b["scale"] = 0.72
+        b["scale"] = [0.72, 0.8]
+        b["children"][0]["scale"] = [round(1 / 0.72, 3), 1.25]
         tab_items.append(b)
     values = []
     for i, (kind, tag) in enumerate((("Heart", 1007), ("Mana", 1008), ("Attack", 1009))):
@@ -158,7 +160,7 @@ def role_info():
         money("Coin", (200, 800), 1005),
         money("Diamond", (440, 800), 1006, color="text"),
         sprite("UI_Plate_Dark.png", (160, 650), name="head plate", scale=[1.2, 3.0]),
-        node((160, 630), tag=1002, name="head"),
+        node((160, 598), tag=1002, name="head", scale=0.42),
         label("", (160, 545), "body", "gold", tag=1001, name="player name"),
     ] + values + [
         menu(tab_items, name="tabs"),
