@@ -48,6 +48,14 @@ std::string EquipImage(int equipID, int column,
 
 // ---------------------------------------------------------------- chapters and stages
 
+void CStageService::chooseFirstStoryStage() {
+  setGameMode(ITEM_MODE_STORY);
+  m_nChapterID = getFirstChapterID();
+  m_nStageID = getFirstStageID(m_nChapterID);
+  m_nDifficulty = 1;
+  m_nStageInfoID = m_nStageID;  // the first difficulty's row is the stage's own
+}
+
 int CStageService::getStageID(int chapterID, int index) const {
   return IntByID(GetChapterListTable(), chapterID, CChapterListTable::StageColumn(index));
 }

@@ -28,6 +28,9 @@ class CStageService : public CSingleton<CStageService> {
   static constexpr int kFirstEndlessBaseID = 1101;
 
   ENUM_ITEM_MODE_TYPE getGameMode() const { return m_eMode; }
+  // The story's first stage of its first chapter at difficulty 1, chosen as
+  // the chapter, stage and difficulty screens would choose it (mode 0).
+  void chooseFirstStoryStage();
   void setGameMode(ENUM_ITEM_MODE_TYPE mode) { m_eMode = mode; }
 
   // Chapters and stages. A chapter's ID is its chapter-table row number + 1.

@@ -143,12 +143,10 @@ void CChapterScene::touchUpAction(engine::Ref* sender, engine::ControlEvent even
       OpenScreen(EScreen::Mode);
       break;
     case kSettingsTag:
-      g_playerAttribute->m_nSystemSetReturnScene = RETURN_TO_CHAPTER;
-      OpenScreen(EScreen::SystemSet);
+      OpenSettingsReturningTo(RETURN_TO_CHAPTER);
       break;
     case kRoleInfoTag:
-      g_playerAttribute->m_nRoleInfoReturnScene = RETURN_TO_CHAPTER;
-      OpenScreen(EScreen::RoleInfo);
+      OpenRoleInfoReturningTo(RETURN_TO_CHAPTER);
       break;
     default:
       break;

@@ -331,12 +331,10 @@ void CItemSelectScene::touchUpAction(engine::Ref* sender, engine::ControlEvent e
       }
       break;
     case kSettingsTag:
-      g_playerAttribute->m_nSystemSetReturnScene = RETURN_TO_ITEM_SELECT;
-      OpenScreen(EScreen::SystemSet);
+      OpenSettingsReturningTo(RETURN_TO_ITEM_SELECT);
       break;
     case kRoleInfoTag:
-      g_playerAttribute->m_nRoleInfoReturnScene = RETURN_TO_ITEM_SELECT;
-      OpenScreen(EScreen::RoleInfo);
+      OpenRoleInfoReturningTo(RETURN_TO_ITEM_SELECT);
       break;
     default:
       break;

@@ -133,12 +133,10 @@ void CModeScene::touchUpAction(engine::Ref* sender) {
   if (!node || !g_playerAttribute) return;
   switch (node->getTag()) {
     case kSettingsTag:
-      g_playerAttribute->m_nSystemSetReturnScene = RETURN_TO_MODE;
-      OpenScreen(EScreen::SystemSet);
+      OpenSettingsReturningTo(RETURN_TO_MODE);
       break;
     case kRoleInfoTag:
-      g_playerAttribute->m_nRoleInfoReturnScene = RETURN_TO_MODE;
-      OpenScreen(EScreen::RoleInfo);
+      OpenRoleInfoReturningTo(RETURN_TO_MODE);
       break;
     default:
       break;

@@ -1,5 +1,6 @@
 #include "ScreenDirectory.h"
 
+#include "PlayerAttrib.h"
 #include "ScreenKit.h"
 #include "engine/log.h"
 
@@ -111,6 +112,16 @@ bool ScreenForReturnCode(int code, EScreen* out) {
   }
   if (out) *out = screen;
   return true;
+}
+
+void OpenSettingsReturningTo(EReturnScreenCode code) {
+  if (g_playerAttribute) g_playerAttribute->m_nSystemSetReturnScene = code;
+  OpenScreen(EScreen::SystemSet);
+}
+
+void OpenRoleInfoReturningTo(EReturnScreenCode code) {
+  if (g_playerAttribute) g_playerAttribute->m_nRoleInfoReturnScene = code;
+  OpenScreen(EScreen::RoleInfo);
 }
 
 bool OpenReturnScreen(int code) {

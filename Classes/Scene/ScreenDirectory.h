@@ -51,6 +51,10 @@ enum EReturnScreenCode {
 // The screen a code names; false (and nothing opened) for any other code.
 bool ScreenForReturnCode(int code, EScreen* out);
 bool OpenReturnScreen(int code);
+// Opens the settings or the role-info screen, storing the code of the screen
+// to come back to (CPlayerAttrib::m_nSystemSetReturnScene / m_nRoleInfoReturnScene).
+void OpenSettingsReturningTo(EReturnScreenCode code);
+void OpenRoleInfoReturningTo(EReturnScreenCode code);
 
 // The battle scene of a game mode: 0 story, 1 endless, 2 challenge, 3 the
 // player-against-player shell; null for any other value.

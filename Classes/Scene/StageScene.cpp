@@ -205,12 +205,10 @@ void CStageScene::touchUpAction(engine::Ref* sender, engine::ControlEvent event)
       OpenScreen(EScreen::Chapter);
       break;
     case kSettingsTag:
-      g_playerAttribute->m_nSystemSetReturnScene = RETURN_TO_STAGE;
-      OpenScreen(EScreen::SystemSet);
+      OpenSettingsReturningTo(RETURN_TO_STAGE);
       break;
     case kRoleInfoTag:
-      g_playerAttribute->m_nRoleInfoReturnScene = RETURN_TO_STAGE;
-      OpenScreen(EScreen::RoleInfo);
+      OpenRoleInfoReturningTo(RETURN_TO_STAGE);
       break;
     default:
       break;

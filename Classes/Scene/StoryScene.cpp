@@ -27,10 +27,7 @@ bool CStoryScene::initBattle() {
     // Without a chosen stage the battle would have no monster and its win
     // would store progress for no stage: play the story's first stage.
     ENGINE_LOGW("story battle: no stage chosen; playing the first stage");
-    stage->m_nChapterID = stage->getFirstChapterID();
-    stage->m_nStageID = stage->getFirstStageID(stage->m_nChapterID);
-    stage->m_nDifficulty = 1;
-    stage->m_nStageInfoID = stage->m_nStageID;
+    stage->chooseFirstStoryStage();
   }
   // The battle logic reads the mode from the stage service (a challenge
   // monster has no skills); this screen is that mode's battle.

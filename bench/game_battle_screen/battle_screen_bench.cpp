@@ -66,11 +66,7 @@ class BattleWorld {
     engine::SettingsStore::instance().setBool(CGameScene::kFightGuideKey, true);
 
     CStageService* stage = CSingleton<CStageService>::g_pSingleton;
-    stage->setGameMode(ITEM_MODE_STORY);
-    stage->m_nChapterID = stage->getFirstChapterID();
-    stage->m_nStageID = stage->getFirstStageID(stage->m_nChapterID);
-    stage->m_nDifficulty = 1;
-    stage->m_nStageInfoID = stage->m_nStageID;
+    stage->chooseFirstStoryStage();
     engine::Director::instance().replaceScene(CreateBattleScene(ITEM_MODE_STORY));
     host_->runFrames(3);
     screen_ = FindLayerOfType<CGameScene>(engine::Director::instance().getRunningScene());

@@ -65,11 +65,7 @@ void BM_BattleMidFight(benchmark::State& state) {
     CStageService* stage = CSingleton<CStageService>::g_pSingleton;
     CGameScene* screen = nullptr;
     if (launched && stage) {
-      stage->setGameMode(ITEM_MODE_STORY);
-      stage->m_nChapterID = stage->getFirstChapterID();
-      stage->m_nStageID = stage->getFirstStageID(stage->m_nChapterID);
-      stage->m_nDifficulty = 1;
-      stage->m_nStageInfoID = stage->m_nStageID;
+      stage->chooseFirstStoryStage();
       if (engine::Scene* s = CreateBattleScene(ITEM_MODE_STORY)) {
         engine::Director::instance().replaceScene(s);
         host.runUntil([] { return runningBattle() != nullptr; }, 3.0f);

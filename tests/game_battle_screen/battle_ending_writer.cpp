@@ -53,11 +53,7 @@ int main(int argc, char** argv) {
   engine::SettingsStore::instance().setBool(CGameScene::kFightGuideKey, true);
 
   CStageService* stage = CSingleton<CStageService>::g_pSingleton;
-  stage->setGameMode(ITEM_MODE_STORY);
-  stage->m_nChapterID = stage->getFirstChapterID();
-  stage->m_nStageID = stage->getFirstStageID(stage->m_nChapterID);
-  stage->m_nDifficulty = 1;
-  stage->m_nStageInfoID = stage->m_nStageID;
+  stage->chooseFirstStoryStage();
   engine::Director::instance().replaceScene(CreateBattleScene(ITEM_MODE_STORY));
   host.runFrames(3);
   CGameScene* screen = FindLayerOfType<CGameScene>(engine::Director::instance().getRunningScene());

@@ -39,11 +39,7 @@ class BattlePictures : public testsupport::ScreenPictureTest {
   }
   CStoryScene* openBattle() {
     CStageService* stage = CSingleton<CStageService>::g_pSingleton;
-    stage->setGameMode(ITEM_MODE_STORY);
-    stage->m_nChapterID = stage->getFirstChapterID();
-    stage->m_nStageID = stage->getFirstStageID(stage->m_nChapterID);
-    stage->m_nDifficulty = 1;
-    stage->m_nStageInfoID = stage->m_nStageID;
+    stage->chooseFirstStoryStage();
     return show(CreateBattleScene(ITEM_MODE_STORY)) ? current<CStoryScene>() : nullptr;
   }
   bool tapThroughDialog(CGameScene* screen) {

@@ -60,11 +60,7 @@ class BattleScreenTest : public testsupport::ScreenTest {
 
   static void chooseFirstStage() {
     CStageService* stage = CSingleton<CStageService>::g_pSingleton;
-    stage->setGameMode(ITEM_MODE_STORY);
-    stage->m_nChapterID = stage->getFirstChapterID();
-    stage->m_nStageID = stage->getFirstStageID(stage->m_nChapterID);
-    stage->m_nDifficulty = 1;
-    stage->m_nStageInfoID = stage->m_nStageID;
+    stage->chooseFirstStoryStage();
   }
 
   // The battle screen of the first story stage, its opening dialog still up.
