@@ -47,6 +47,7 @@ constexpr const char* kCellFrames = "RWSX.plist";
 constexpr const char* kGuideKey = "rwsxGuide";
 constexpr int kBackPriority = -128;
 constexpr int kMaxEquippedSkills = 3;
+constexpr int kBonusText0 = 819;  // hit points, mana, attack
 const engine::Color3B kValueColour(255, 0, 0);
 
 CStageService* Stages() { return CSingleton<CStageService>::g_pSingleton; }
@@ -60,6 +61,24 @@ engine::Sprite* FrameSprite(const char* frame, engine::Node* parent, const engin
   s->setVisible(visible);
   parent->addChild(s);
   return s;
+}
+
+// A piece's instruction and what wearing it adds, so the change shows before
+// the piece is bought or worn.
+std::string EquipDescription(int equipID) {
+  const char* text = GetEquipInstruction(static_cast<uint32_t>(equipID));
+  std::string out = text ? text : "";
+  CStageService* s = Stages();
+  const int bonus[] = {s->getEquipHP(equipID), s->getEquipMP(equipID), s->getEquipAttack(equipID)};
+  std::string adds;
+  for (int k = 0; k < 3; ++k) {
+    if (bonus[k] == 0) continue;
+    const char* what = GetString(kBonusText0 + k);
+    adds += (adds.empty() ? "" : "   ") + std::string(what ? what : "") + " +" +
+            std::to_string(bonus[k]);
+  }
+  if (!adds.empty()) out += (out.empty() ? "" : "\n") + adds;
+  return out;
 }
 
 bool Contains(const std::vector<int>& v, int x) {
@@ -350,7 +369,7 @@ engine::TableViewCell* CRoleInfoScene::tableCellAtIndex(engine::TableView* table
   }
   cell->setEquipIcon(GetEquipIconRes(id));
   cell->m_nEquipID = e;
-  if (idx == 0) showEntry(GetEquipName(id), GetEquipInstruction(id));
+  if (idx == 0) showEntry(GetEquipName(id), EquipDescription(e).c_str());
   return cell;
 }
 
@@ -433,7 +452,7 @@ void CRoleInfoScene::touchEquip(CRoleInfoCell* cell) {
       addChild(box, 200);
     }
   }
-  showEntry(GetEquipName(id), GetEquipInstruction(id));
+  showEntry(GetEquipName(id), EquipDescription(e).c_str());
 }
 
 void CRoleInfoScene::setPlayerEquipAttribute(int equipID, bool on) {

@@ -164,7 +164,10 @@ TEST_F(RoleInfoTest, BuyingWithJustEnoughDiamondsAndTooFew) {
   EXPECT_TRUE(cell(2)->m_pPrice->isVisible());
   EXPECT_EQ(std::to_string(price), cell(2)->m_pPrice->getString());
   tapAt(cellAt(2));
-  EXPECT_EQ(std::string(GetEquipName(3)), text(1012)) << "what it gives shows before buying";
+  EXPECT_EQ(std::string(GetEquipName(3)), text(1012));
+  EXPECT_NE(std::string::npos,
+            text(1013).find("Attack +" + std::to_string(stages().getEquipAttack(3))))
+      << "what it adds shows before buying: " << text(1013);
   CGameMessageBox* box = FindLayerOfType<CGameMessageBox>(current<CRoleInfoScene>());
   ASSERT_NE(nullptr, box);
   EXPECT_TRUE(node(103, box)->isVisible()) << "the purchase page";
