@@ -4,7 +4,8 @@
 // and "hit" to their end before idling again; every icon the skill table
 // names loads.
 // A contact sheet of them all, at the battle's scale, is saved as
-// pictures/CharactersPreview.ContactSheet.png for people to look at; its
+// pictures/CharactersPreview.ContactSheet.png for people to look at (nine
+// characters a page; the pages before the last as ContactSheet_<n>.png); its
 // checks hold that each character is drawn at a readable size, standing on
 // its foot point, and that no two monsters look alike.
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ class CharactersPreview : public pictures::PictureTest {
 
 TEST_F(CharactersPreview, EveryCharacterIdlesAttacksAndIsHit) {
   std::vector<Character> list = characters();
-  ASSERT_EQ(8u, list.size()) << "the hero and the seven monsters of the NPC table";
+  ASSERT_EQ(10u, list.size()) << "the hero and the nine monsters of the NPC table";
   for (const Character& c : list) {
     SCOPED_TRACE(c.file);
     testsupport::LogCapture log;
@@ -155,28 +156,12 @@ constexpr int kMaskW = 220, kMaskH = 240;
 
 TEST_F(CharactersPreview, ContactSheet) {
   std::vector<Character> list = characters();
-  ASSERT_EQ(8u, list.size());
-  // Three characters a row, each in a holder as the battle places it.
-  const float cellW = 640.0f / 3, cellH = 250;
-  std::vector<Cell> cells;
-  std::vector<NodeGraphResult> graphs;
-  for (size_t i = 0; i < list.size(); ++i) {
-    NodeGraphResult g = NodeGraphReader::load(list[i].file);
-    ASSERT_TRUE(g) << list[i].file;
-    Node* holder = Node::create();
-    Vec2 foot((i % 3 + 0.5f) * cellW, 960 - (i / 3 + 1) * cellH + 10);
-    holder->setPosition(foot);
-    g.root->setPosition(0, kBattleRaise);
-    g.root->setScale(kBattleScale);
-    holder->addChild(g.root.get());
-    scene->addChild(holder);
-    graphs.push_back(g);
-    cells.push_back({list[i].file, foot, Rect(), {}, 0, 0, 0});
-  }
+  ASSERT_EQ(10u, list.size());
   // The skill icons along the bottom: as the role screen shows them, and at
   // the half size of the battle's skill buttons.
   std::vector<std::string> icons = skillIcons();
   ASSERT_FALSE(icons.empty());
+  std::vector<NodeGraphResult> graphs;
   for (size_t i = 0; i < icons.size(); ++i) {
     for (int half = 0; half < 2; ++half) {
       testsupport::LogCapture log;
@@ -189,35 +174,64 @@ TEST_F(CharactersPreview, ContactSheet) {
       graphs.push_back(g);
     }
   }
-  run(0.5f);
-  draw();
+  // Three characters a row and three rows a page, each in a holder as the
+  // battle places it.
+  const float cellW = 640.0f / 3, cellH = 250;
+  const size_t perPage = 9;
+  std::vector<Cell> cells;
+  for (size_t first = 0; first < list.size(); first += perPage) {
+    std::vector<Node*> holders;
+    size_t end = std::min(list.size(), first + perPage);
+    for (size_t i = first; i < end; ++i) {
+      NodeGraphResult g = NodeGraphReader::load(list[i].file);
+      ASSERT_TRUE(g) << list[i].file;
+      Node* holder = Node::create();
+      size_t slot = i - first;
+      Vec2 foot((slot % 3 + 0.5f) * cellW, 960 - (slot / 3 + 1) * cellH + 10);
+      holder->setPosition(foot);
+      g.root->setPosition(0, kBattleRaise);
+      g.root->setScale(kBattleScale);
+      holder->addChild(g.root.get());
+      scene->addChild(holder);
+      holders.push_back(holder);
+      graphs.push_back(g);
+      cells.push_back({list[i].file, foot, Rect(), {}, 0, 0, 0});
+    }
+    run(0.5f);
+    draw();
 
-  for (Cell& c : cells) {
-    SCOPED_TRACE(c.name);
-    c.box = inkBox(Rect(c.foot.x - cellW / 2, c.foot.y - 12, cellW, cellH), kNight, 30);
-    // Readable on a phone: about 150 to 220 points tall at the battle's scale.
-    EXPECT_GT(c.box.size.height, 140);
-    EXPECT_LT(c.box.size.height, 235);
-    EXPECT_GT(c.box.size.width, 110);
-    // Standing on the holder: the feet (and shadow) at the foot point raised
-    // by 15, the body centred over it.
-    EXPECT_NEAR(c.box.minY(), c.foot.y + kBattleRaise, 14);
-    EXPECT_NEAR((c.box.minX() + c.box.maxX()) / 2, c.foot.x, 45);
-    // Within 96 points of the foot point each way: the battle's holders stand
-    // about that far from the skill buttons and the screen's edge.
-    EXPECT_GT(c.box.minX(), c.foot.x - 96);
-    EXPECT_LT(c.box.maxX(), c.foot.x + 96);
-    c.mask.assign(kMaskW * kMaskH, false);
-    int n = 0;
-    for (int y = 0; y < kMaskH; ++y)
-      for (int x = 0; x < kMaskW; ++x) {
-        Color4B p = at(c.foot.x - kMaskW / 2.0f + x + 0.5f, c.foot.y + y + 0.5f);
-        if (pictures::near(p, kNight, 30)) continue;
-        c.mask[static_cast<size_t>(y) * kMaskW + x] = true;
-        c.r += p.r, c.g += p.g, c.b += p.b, ++n;
-      }
-    ASSERT_GT(n, 0);
-    c.r /= n, c.g /= n, c.b /= n;
+    for (size_t i = first; i < end; ++i) {
+      Cell& c = cells[i];
+      SCOPED_TRACE(c.name);
+      c.box = inkBox(Rect(c.foot.x - cellW / 2, c.foot.y - 12, cellW, cellH), kNight, 30);
+      // Readable on a phone: about 150 to 220 points tall at the battle's scale.
+      EXPECT_GT(c.box.size.height, 140);
+      EXPECT_LT(c.box.size.height, 235);
+      EXPECT_GT(c.box.size.width, 110);
+      // Standing on the holder: the feet (and shadow) at the foot point raised
+      // by 15, the body centred over it.
+      EXPECT_NEAR(c.box.minY(), c.foot.y + kBattleRaise, 14);
+      EXPECT_NEAR((c.box.minX() + c.box.maxX()) / 2, c.foot.x, 45);
+      // Within 96 points of the foot point each way: the battle's holders stand
+      // about that far from the skill buttons and the screen's edge.
+      EXPECT_GT(c.box.minX(), c.foot.x - 96);
+      EXPECT_LT(c.box.maxX(), c.foot.x + 96);
+      c.mask.assign(kMaskW * kMaskH, false);
+      int n = 0;
+      for (int y = 0; y < kMaskH; ++y)
+        for (int x = 0; x < kMaskW; ++x) {
+          Color4B p = at(c.foot.x - kMaskW / 2.0f + x + 0.5f, c.foot.y + y + 0.5f);
+          if (pictures::near(p, kNight, 30)) continue;
+          c.mask[static_cast<size_t>(y) * kMaskW + x] = true;
+          c.r += p.r, c.g += p.g, c.b += p.b, ++n;
+        }
+      ASSERT_GT(n, 0);
+      c.r /= n, c.g /= n, c.b /= n;
+    }
+    if (end < list.size()) {  // the last page is saved at the end of the test
+      save("_" + std::to_string(first / perPage + 1));
+      for (Node* h : holders) h->removeFromParent();
+    }
   }
   // No two monsters alike: each pair differs in colour or in outline.
   for (size_t i = 1; i < cells.size(); ++i)
@@ -249,8 +263,9 @@ TEST_F(CharactersPreview, ContactSheet) {
 // lunge goes towards the foe and the blow tints the character red.
 TEST_F(CharactersPreview, PosesMidSequence) {
   std::vector<Character> list = characters();
-  ASSERT_EQ(8u, list.size());
-  const float cellW = 640.0f / 3, cellH = 960.0f / 8, scale = 0.3f;
+  ASSERT_EQ(10u, list.size());
+  const size_t rows = list.size();
+  const float cellW = 640.0f / 3, cellH = 960.0f / rows, scale = 0.25f;
   const char* poses[] = {"idle", "attack", "hit"};
   struct Shown {
     NodeGraphResult g;

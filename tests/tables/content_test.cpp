@@ -64,13 +64,20 @@ TEST_F(Content, StoryChaptersStagesAndDialogs) {
   CFSDExcelTable* lists = GetChapterListTable();
   CFSDExcelTable* stages = GetStageInfoTable();
   CFSDExcelTable* dialogs = GetDialogInfoTable();
-  ASSERT_GE(chapters->GetItemCount(), 3u) << "at least three chapters";
+  ASSERT_GE(chapters->GetItemCount(), 5u) << "at least five chapters";
   ASSERT_EQ(chapters->GetItemCount(), lists->GetItemCount());
   std::vector<int> chapterIds = Ids(chapters), listIds = Ids(lists);
+  std::set<std::string> pictures;
   for (size_t i = 0; i < chapterIds.size(); ++i) {
     EXPECT_EQ(static_cast<int>(i) + 1, chapterIds[i]) << "chapter row " << i;
     EXPECT_EQ(chapterIds[i], listIds[i]) << "the chapter list keeps the chapter order";
     EXPECT_TRUE(HasText(Cell(chapters, chapterIds[i], CChapterTable::NameTextID)));
+    // Each chapter has its own picture, and it ships.
+    const std::string* picture = static_cast<CFlexiExcelTable*>(chapters)->GetStringFieldValue(
+        chapters->FindLn(0, chapterIds[i]), CChapterTable::PictureRes);
+    ASSERT_TRUE(picture && !picture->empty()) << "chapter " << chapterIds[i];
+    EXPECT_TRUE(pictures.insert(*picture).second) << *picture << " is shared";
+    EXPECT_TRUE(engine::FileUtils::instance().isFileExist("scene/" + *picture)) << *picture;
     int count = Cell(lists, listIds[i], CChapterListTable::StageCount);
     EXPECT_GE(count, 4) << "chapter " << chapterIds[i];
     EXPECT_LE(count, 6) << "chapter " << chapterIds[i];
@@ -80,7 +87,7 @@ TEST_F(Content, StoryChaptersStagesAndDialogs) {
           << "chapter " << chapterIds[i] << " column " << k;
   }
 
-  std::set<int> dialogsUsed;
+  std::set<int> dialogsUsed, monsterNames;
   for (auto [chapter, s] : StoryStages()) {
     SCOPED_TRACE("stage " + std::to_string(s));
     EXPECT_EQ(chapter * 100, s / 100 * 100) << "stage IDs c*100 + k*10";
@@ -94,6 +101,15 @@ TEST_F(Content, StoryChaptersStagesAndDialogs) {
       int npc = Cell(stages, row, CStageInfoTable::NpcID);
       ASSERT_TRUE(Has(GetNPCTable(), npc)) << "monster of row " << row;
       EXPECT_TRUE(HasText(Cell(GetNPCTable(), npc, CNPCTable::NameTextID)));
+      const std::string* graph =
+          static_cast<CFlexiExcelTable*>(GetNPCTable())
+              ->GetStringFieldValue(GetNPCTable()->FindLn(0, npc), CNPCTable::NpcImage);
+      ASSERT_TRUE(graph && !graph->empty()) << row;
+      EXPECT_TRUE(engine::FileUtils::instance().isFileExist(*graph)) << *graph;
+      if (d == 0) {
+        int name = Cell(GetNPCTable(), npc, CNPCTable::NameTextID);
+        EXPECT_TRUE(monsterNames.insert(name).second) << "a monster met twice: text " << name;
+      }
       // Each difficulty pays more and fights harder than the one below.
       EXPECT_GT(Cell(stages, row, CStageInfoTable::StageCoin), coins) << row;
       EXPECT_GT(Cell(GetNPCTable(), npc, CNPCTable::HP), hp) << row;

@@ -92,6 +92,16 @@ CHARACTERS = [
      "hitFrame": "NPC_Dummy_Hit.png", "facing": -1,
      "note": "training dummy: rocks gently on its post",
      "period": 2.0, "bob": 0, "breathe": [1.0, 1.0], "sway": 3},
+    {"file": "scene/NpcYeti.ccbi", "sheet": "scene/NpcYeti.plist", "frame": "NPC_Yeti.png",
+     "attackFrame": "NPC_Yeti_Attack.png",
+     "hitFrame": "NPC_Yeti_Hit.png", "facing": -1,
+     "note": "yeti: heavy, shaggy breaths, swaying on its feet",
+     "period": 2.0, "bob": 2, "breathe": [1.03, 1.02], "sway": 1.5},
+    {"file": "scene/NpcWraith.ccbi", "sheet": "scene/NpcWraith.plist", "frame": "NPC_Wraith.png",
+     "attackFrame": "NPC_Wraith_Attack.png",
+     "hitFrame": "NPC_Wraith_Hit.png", "shadow": "NPC_Wraith_Shadow.png", "facing": -1,
+     "note": "wraith: floats slowly up and down, its cloak swaying",
+     "period": 2.6, "bob": 14, "breathe": [0.98, 1.03], "sway": 2},
 ]
 
 IDLE, ATTACK, HIT = "idle", "attack", "hit"
