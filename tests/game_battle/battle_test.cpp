@@ -18,6 +18,7 @@
 #include "GameApplication.h"
 #include "GlobalConfig.h"
 #include "JewelSkill.h"
+#include "Notify.h"
 #include "Npc.h"
 #include "Player.h"
 #include "PlayerAttrib.h"
@@ -146,8 +147,8 @@ class Battle : public battletest::BattleTest {
     nc.addObserver(this, SNotifyGameFight::kName, [this](engine::Ref* o) {
       fights.push_back(static_cast<SNotifyGameFight*>(o)->m_nFightType);
     });
-    nc.addObserver(this, "Event_Game_End", [this](engine::Ref* o) {
-      ends.push_back(*reinterpret_cast<bool*>(o));
+    GameEvents::ObserveGameEnd(this, [this](bool won) {
+      ends.push_back(won);
       stateAtEnd = battle->getGameState();
     });
   }

@@ -2,6 +2,7 @@
 // deactivation, passive buffers, replacement, and build failures.
 #include <gtest/gtest.h>
 
+#include "Notify.h"
 #include "SkillTarget.h"
 #include "battle_fixture.h"
 
@@ -177,7 +178,7 @@ TEST_F(Buffers, AnObserverMayRemoveTheBuffersOfTheExecutingTarget) {
   ASSERT_TRUE(t.AddBuffer(12));
   ASSERT_TRUE(t.AddBuffer(17));
   int calls = 0;
-  engine::NotificationCenter::instance().addObserver(this, "Notify_ModifyMP", [&](engine::Ref*) {
+  ObserveNotify<SNotifyModifyMP>(this, [&](const SNotifyModifyMP&) {
     ++calls;
     t.RemoveBuffer(-1);
   });

@@ -254,8 +254,7 @@ TEST_F(Motion, TheHintAppearsFiveSecondsAfterTheLastTouchAndStaysUntilASwap) {
 
 TEST_F(Motion, ADeadBoardPostsAndRebuildsWithNewJewelsFromAbove) {
   int died = 0;
-  engine::NotificationCenter::instance().addObserver(this, "Notify_JewelPanelDied",
-                                                     [&](engine::Ref*) { ++died; });
+  ObserveNotify<SNotifyJewelPanelDied>(this, [&](const SNotifyJewelPanelDied&) { ++died; });
   uint32_t newest = 0;
   for (auto& j : board->m_pJewels) newest = std::max(newest, j->m_dwCRID);
   EXPECT_FALSE(board->CheckJewel(0, 0)) << "no line anywhere";
@@ -286,8 +285,7 @@ TEST_F(Motion, ARebuildTakesTheOldJewelsBufferEffectsOffTheBoard) {
   engine::RefPtr<engine::Node> effect(jewel->m_lstActiveEffects.front());
   ASSERT_NE(nullptr, effect->getParent());
   int died = 0;
-  engine::NotificationCenter::instance().addObserver(this, "Notify_JewelPanelDied",
-                                                     [&](engine::Ref*) { ++died; });
+  ObserveNotify<SNotifyJewelPanelDied>(this, [&](const SNotifyJewelPanelDied&) { ++died; });
   for (int i = 0; i < 400 && !died; ++i) frame(dt);
   ASSERT_EQ(1, died);
   EXPECT_EQ(nullptr, effect->getParent()) << "the effect stayed on the rebuilt board";

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "JewelBot.h"
+#include "Notify.h"
 #include "board_fixture.h"
 #include "engine/headless_host.h"
 
@@ -52,11 +53,11 @@ RunResult PlayBot(BoardTest& t, int moves, long seed) {
 
   bool rebuilt = false;
   engine::NotificationCenter& nc = engine::NotificationCenter::instance();
-  nc.addObserver(&r, "Notify_JewelPanelDied", [&](engine::Ref*) {
+  ObserveNotify<SNotifyJewelPanelDied>(&r, [&](const SNotifyJewelPanelDied&) {
     rebuilt = true;
     ++r.deaths;
   });
-  nc.addObserver(&r, "Event_Jewel_Erased", [&](engine::Ref*) { ++r.erasures; });
+  GameEvents::ObserveJewelErased(&r, [&](const SJewelErasedInfo&) { ++r.erasures; });
 
   auto jewelSet = [board]() {
     std::set<CJewel*> s;
