@@ -1,6 +1,6 @@
-// The linked game binary exports the game's dialog callbacks: the desktop host
-// brings weak stand-ins that only log, and a link that kept those would leave
-// every dialog answer unheard. Read from the binary's symbol table.
+// The linked game binary: it exports the game's dialog callbacks (the desktop
+// host brings weak stand-ins that only log, and a link that kept those would
+// leave every dialog answer unheard; read from its symbol table), and it runs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "JniContract.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -35,6 +36,22 @@ TEST(GameBinary, ExportsTheGamesCallbacksNotTheHostsDefaults) {
     ASSERT_NE(it, symbols.end()) << name << " is not defined in " << BORRELS_BINARY;
     EXPECT_EQ('T', it->second) << name << ": 'W' is the host's weak default";
   }
+}
+
+// The binary runs: a short headless launch ends by itself with its picture
+// (the engine's shutdown included), its save folder a scratch one.
+TEST(GameBinary, AHeadlessLaunchRunsAndEnds) {
+  testsupport::TempDir dir("borrels_binary");
+  const std::string cmd = "BORRELS_SAVE_DIR=" + dir.path() + " " + BORRELS_BINARY +
+                          " --headless --frames 200 --out " + dir.file("pictures") + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(nullptr, p);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  EXPECT_EQ(0, ::pclose(p)) << out;
+  EXPECT_NE(out.find("pictures (1)"), std::string::npos) << out;
 }
 
 }  // namespace
