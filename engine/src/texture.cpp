@@ -1,13 +1,23 @@
 #include "engine/texture.h"
 
+#include <zlib.h>
+
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/log.h"
 
 // Only the PNG decoder: every picture we ship is PNG, and each extra decoder
 // is more surface for a hostile file. The side limit also stops stb itself.
+// stb decodes the rarer layouts; 8-bit RGBA and RGB, what our tools write,
+// take the faster path below (stb's inflate and per-byte unfiltering were
+// about a third of a launch).
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
@@ -44,12 +54,20 @@ uint32_t be32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
-// Walks the chunk list before stb sees it. stb grows its IDAT buffer to the
+// The IHDR fields that choose the decoder, and whether a tRNS chunk is present.
+struct PngHeader {
+  uint32_t width = 0, height = 0;
+  uint8_t depth = 0, colour = 0, compression = 0, filter = 0, interlace = 0;
+  bool transparency = false;
+};
+
+// Walks the chunk list before any decoder sees it. stb grows its IDAT buffer to the
 // length a chunk claims before reading it, so one forged length costs
 // gigabytes; here every chunk must fit in the bytes we hold. We also name an
 // oversized picture (stb's reason is generic) and refuse empty IDAT chunks,
-// which no encoder writes and which stb copies through a null pointer.
-bool checkPngChunks(const uint8_t* data, size_t size, std::string& error) {
+// which no encoder writes and which stb copies through a null pointer. The
+// header must be whole (13 bytes): its fields choose the decoder.
+bool checkPngChunks(const uint8_t* data, size_t size, PngHeader& hdr, std::string& error) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (size < 8 || std::memcmp(data, kSignature, 8) != 0) {
     error = "not a PNG";
@@ -69,7 +87,7 @@ bool checkPngChunks(const uint8_t* data, size_t size, std::string& error) {
       return false;
     }
     if (first) {
-      if (std::memcmp(type, "IHDR", 4) != 0 || len < 8) {
+      if (std::memcmp(type, "IHDR", 4) != 0 || len < 13) {
         error = "corrupt PNG: no header";
         return false;
       }
@@ -79,8 +97,16 @@ bool checkPngChunks(const uint8_t* data, size_t size, std::string& error) {
         error = "too large " + std::to_string(w) + "x" + std::to_string(h);
         return false;
       }
+      hdr.width = w;
+      hdr.height = h;
+      hdr.depth = type[12];
+      hdr.colour = type[13];
+      hdr.compression = type[14];
+      hdr.filter = type[15];
+      hdr.interlace = type[16];
       first = false;
     }
+    if (std::memcmp(type, "tRNS", 4) == 0) hdr.transparency = true;
     if (len == 0 && std::memcmp(type, "IDAT", 4) == 0) {
       error = "corrupt PNG: empty IDAT chunk";
       return false;
@@ -88,6 +114,197 @@ bool checkPngChunks(const uint8_t* data, size_t size, std::string& error) {
     if (std::memcmp(type, "IEND", 4) == 0) return true;
     pos += 12 + static_cast<size_t>(len);
   }
+}
+
+// Feeds the IDAT chunks to zlib in order. Runs after checkPngChunks, so every
+// length is known to fit in the bytes we hold.
+class IdatReader {
+ public:
+  IdatReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  // Points the stream at the next IDAT chunk; false when there is none.
+  bool next(z_stream& z) {
+    while (size_ - pos_ >= 12) {
+      uint32_t len = be32(data_ + pos_);
+      const uint8_t* type = data_ + pos_ + 4;
+      size_t body = pos_ + 8;
+      pos_ += 12 + static_cast<size_t>(len);
+      if (std::memcmp(type, "IEND", 4) == 0) break;
+      if (std::memcmp(type, "IDAT", 4) != 0) continue;
+      z.next_in = const_cast<uint8_t*>(data_ + body);
+      z.avail_in = len;
+      return true;
+    }
+    pos_ = size_;
+    return false;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_, pos_ = 8;
+};
+
+uint8_t paeth(int a, int b, int c) {
+  int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+  return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+// Undoes one row's filter in place. `prev` is the row above, unfiltered
+// (zeros for the first row); `bpp` is bytes per pixel, 3 or 4.
+bool unfilterRow(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
+  switch (type) {
+    case 0:
+      return true;
+    case 1:
+      for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+      return true;
+    case 2:
+      for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+      return true;
+    case 3:
+      for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
+      for (size_t i = bpp; i < n; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + prev[i]) >> 1));
+      return true;
+    case 4:
+#if defined(__SSE2__)
+      if (bpp == 4) {
+        // One pixel per step on 16-bit lanes: the prediction needs the pixel
+        // just decoded, so only the four channels run side by side.
+        const __m128i zero = _mm_setzero_si128();
+        __m128i a = zero, c = zero;
+        for (size_t i = 0; i < n; i += 4) {
+          int32_t up, raw;
+          std::memcpy(&up, prev + i, 4);
+          std::memcpy(&raw, row + i, 4);
+          __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(up), zero);
+          __m128i x = _mm_unpacklo_epi8(_mm_cvtsi32_si128(raw), zero);
+          __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+          __m128i sum = _mm_add_epi16(bc, ac);
+          __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
+          __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+          __m128i pc = _mm_max_epi16(sum, _mm_sub_epi16(zero, sum));
+          // a where pa <= pb and pa <= pc, else b where pb <= pc, else c.
+          __m128i useA = _mm_andnot_si128(
+              _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), _mm_set1_epi16(-1));
+          __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_set1_epi16(-1));
+          __m128i bOrC = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
+          __m128i pred = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bOrC));
+          __m128i out = _mm_and_si128(_mm_add_epi16(x, pred), _mm_set1_epi16(0xff));
+          int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(out, zero));
+          std::memcpy(row + i, &packed, 4);
+          a = out;
+          c = b;
+        }
+        return true;
+      }
+#endif
+      for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+      for (size_t i = bpp; i < n; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - bpp], prev[i], prev[i - bpp]));
+      return true;
+    default:
+      return false;
+  }
+}
+
+// 8-bit RGBA or RGB, not interlaced, no transparent-colour chunk. Rows are
+// inflated one at a time into a small buffer and unfiltered into the output,
+// so the whole filtered image never sits in memory.
+// False with `failed` unset means the layout is left to stb.
+bool decodePlainPng(const uint8_t* data, size_t size, const PngHeader& hdr, DecodedImage& out,
+                    bool& failed, std::string& error) {
+  failed = true;
+  const size_t w = hdr.width, h = hdr.height, bpp = hdr.colour == 6 ? 4 : 3;
+  const size_t rowBytes = w * bpp;
+  // Deflate expands at most about 1032 to 1; fewer compressed bytes than
+  // that allows cannot hold the picture, so refuse before allocating it.
+  size_t compressed = 0;
+  {
+    z_stream probe{};
+    IdatReader chunks(data, size);
+    while (chunks.next(probe)) compressed += probe.avail_in;
+  }
+  if (compressed * 1032 + 1024 < (rowBytes + 1) * h) {
+    error = "corrupt PNG: too little pixel data";
+    return false;
+  }
+  z_stream z{};
+  IdatReader chunks(data, size);
+  if (!chunks.next(z)) {
+    error = "corrupt PNG: no pixel data";
+    return false;
+  }
+  // The zlib header is checked here and the stream inflated raw: zlib would
+  // otherwise checksum every byte for a trailer we never read.
+  if (z.avail_in < 2) {  // header split over chunks: leave it to stb
+    failed = false;
+    return false;
+  }
+  if ((z.next_in[0] & 0x0f) != 8 || (z.next_in[0] >> 4) > 7 || (z.next_in[1] & 0x20) != 0 ||
+      ((z.next_in[0] << 8) | z.next_in[1]) % 31 != 0) {
+    error = "corrupt PNG: bad compressed data header";
+    return false;
+  }
+  z.next_in += 2;
+  z.avail_in -= 2;
+  if (inflateInit2(&z, -15) != Z_OK) {
+    error = "out of memory";
+    return false;
+  }
+  std::vector<uint8_t> rows(2 * (rowBytes + 1), 0);
+  uint8_t* cur = rows.data();
+  uint8_t* prev = rows.data() + rowBytes + 1;
+  std::vector<uint8_t> rgba(w * h * 4);
+  bool ok = true;
+  for (size_t y = 0; y < h && ok; ++y) {
+    z.next_out = cur;
+    z.avail_out = static_cast<uInt>(rowBytes + 1);
+    while (z.avail_out > 0) {
+      if (z.avail_in == 0 && !chunks.next(z)) {
+        error = "corrupt PNG: pixel data cut short";
+        ok = false;
+        break;
+      }
+      int r = inflate(&z, Z_NO_FLUSH);
+      if (r == Z_STREAM_END && z.avail_out > 0) {
+        error = "corrupt PNG: pixel data cut short";
+        ok = false;
+        break;
+      }
+      // No progress with input and room left means the stream is broken.
+      if (r == Z_BUF_ERROR && z.avail_in > 0 && z.avail_out > 0) r = Z_DATA_ERROR;
+      if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
+        error = std::string("corrupt PNG: ") + (z.msg ? z.msg : "bad compressed data");
+        ok = false;
+        break;
+      }
+    }
+    if (!ok) break;
+    if (!unfilterRow(cur[0], cur + 1, prev + 1, rowBytes, bpp)) {
+      error = "corrupt PNG: unknown row filter";
+      ok = false;
+      break;
+    }
+    uint8_t* dst = rgba.data() + y * w * 4;
+    if (bpp == 4) {
+      std::memcpy(dst, cur + 1, rowBytes);
+    } else {
+      for (size_t x = 0; x < w; ++x) {
+        dst[x * 4] = cur[1 + x * 3];
+        dst[x * 4 + 1] = cur[2 + x * 3];
+        dst[x * 4 + 2] = cur[3 + x * 3];
+        dst[x * 4 + 3] = 255;
+      }
+    }
+    std::swap(cur, prev);
+  }
+  inflateEnd(&z);
+  if (!ok) return false;
+  out.width = static_cast<int>(w);
+  out.height = static_cast<int>(h);
+  out.rgba = std::move(rgba);
+  return true;
 }
 
 }  // namespace
@@ -110,7 +327,18 @@ bool decodeImage(const uint8_t* data, size_t size, DecodedImage& out, std::strin
     error = "file too large";
     return false;
   }
-  if (!checkPngChunks(data, size, error)) return false;
+  PngHeader hdr;
+  if (!checkPngChunks(data, size, hdr, error)) return false;
+  if (hdr.depth == 8 && (hdr.colour == 6 || hdr.colour == 2) && hdr.compression == 0 &&
+      hdr.filter == 0 && hdr.interlace == 0 && !hdr.transparency) {
+    if (!sizeInRange(static_cast<int>(hdr.width), static_cast<int>(hdr.height))) {
+      error = "too large " + std::to_string(hdr.width) + "x" + std::to_string(hdr.height);
+      return false;
+    }
+    bool failed = false;
+    if (decodePlainPng(data, size, hdr, out, failed, error)) return true;
+    if (failed) return false;
+  }
   int len = static_cast<int>(size);
   int w = 0, h = 0, comp = 0;
   // Header first, so a hostile size is refused before anything is allocated.

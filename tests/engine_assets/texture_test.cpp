@@ -1,7 +1,10 @@
 #include "engine/texture.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -238,4 +241,123 @@ TEST_F(TextureCacheTest, DecodesEveryPngVariant) {
     Color4B p = t->pixelAt(c.x, c.y);
     EXPECT_EQ(p, c.pixel) << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a);
   }
+}
+
+namespace {
+
+void appendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> c;
+  for (int s = 24; s >= 0; s -= 8) c.push_back(static_cast<uint8_t>(body.size() >> s));
+  c.insert(c.end(), type, type + 4);
+  c.insert(c.end(), body.begin(), body.end());
+  uLong crc = crc32(0, c.data() + 4, static_cast<uInt>(c.size() - 4));
+  for (int s = 24; s >= 0; s -= 8) c.push_back(static_cast<uint8_t>(crc >> s));
+  png.insert(png.end(), c.begin(), c.end());
+}
+
+// A PNG (8-bit RGB or RGBA) whose rows use `filters` in turn, filtered here,
+// with its compressed data split into IDAT chunks of `chunk` bytes; `cut`
+// drops that many bytes from the end of the compressed data.
+std::vector<uint8_t> filteredPng(int w, int h, int channels, const std::vector<uint8_t>& px,
+                                 const std::vector<uint8_t>& filters, size_t chunk,
+                                 size_t cut = 0) {
+  const size_t n = static_cast<size_t>(w) * channels, bpp = channels;
+  std::vector<uint8_t> raw, zero(n, 0);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* cur = &px[y * n];
+    const uint8_t* up = y ? &px[(y - 1) * n] : zero.data();
+    uint8_t f = filters[y % filters.size()];
+    raw.push_back(f);
+    for (size_t i = 0; i < n; ++i) {
+      int a = i >= bpp ? cur[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
+      int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      int pred[] = {0, a, b, (a + b) / 2, paeth};
+      raw.push_back(static_cast<uint8_t>(cur[i] - (f < 5 ? pred[f] : 0)));
+    }
+  }
+  uLongf zsize = compressBound(raw.size());
+  std::vector<uint8_t> z(zsize);
+  compress2(z.data(), &zsize, raw.data(), raw.size(), 6);
+  z.resize(zsize - cut);
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<uint8_t> ihdr;
+  for (int v : {w, h})
+    for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
+  ihdr.insert(ihdr.end(), {8, static_cast<uint8_t>(channels == 4 ? 6 : 2), 0, 0, 0});
+  appendChunk(png, "IHDR", ihdr);
+  for (size_t at = 0; at < z.size(); at += chunk)
+    appendChunk(png, "IDAT",
+                std::vector<uint8_t>(z.begin() + at, z.begin() + std::min(z.size(), at + chunk)));
+  appendChunk(png, "IEND", {});
+  return png;
+}
+
+std::vector<uint8_t> noisePixels(size_t count) {
+  std::vector<uint8_t> px(count);
+  uint32_t s = 12345;
+  for (uint8_t& v : px) v = static_cast<uint8_t>((s = s * 1103515245u + 12345u) >> 16);
+  return px;
+}
+
+}  // namespace
+
+// Every row filter, RGB and RGBA, compressed data split over chunks (a
+// one-byte first chunk too), each pixel exactly as filtered in.
+TEST_F(TextureCacheTest, DecodesEveryRowFilterExactly) {
+  struct Case {
+    const char* name;
+    int channels;
+    std::vector<uint8_t> filters;
+    size_t chunk;
+  };
+  const Case cases[] = {
+      {"rgba, all filters", 4, {0, 1, 2, 3, 4}, 1 << 20},
+      {"rgba, paeth", 4, {4}, 1 << 20},
+      {"rgb, all filters", 3, {4, 3, 2, 1, 0}, 1 << 20},
+      {"rgba, 7-byte chunks", 4, {1, 4, 3, 2}, 7},
+      {"rgb, 1-byte chunks", 3, {2, 4}, 1},
+  };
+  const int w = 13, h = 11;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> px = noisePixels(static_cast<size_t>(w) * h * c.channels);
+    std::vector<uint8_t> png = filteredPng(w, h, c.channels, px, c.filters, c.chunk);
+    Texture2D* t = cache.addImageData(c.name, png.data(), png.size());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->pixelsWide(), w);
+    ASSERT_EQ(t->pixelsHigh(), h);
+    int wrong = 0;
+    for (int i = 0; i < w * h; ++i) {
+      const uint8_t* p = &px[i * c.channels];
+      Color4B want(p[0], p[1], p[2], c.channels == 4 ? p[3] : 255);
+      wrong += !(t->pixelAt(i % w, i / w) == want);
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST_F(TextureCacheTest, BrokenPixelDataGivesNullAndSaysWhy) {
+  std::vector<uint8_t> px = noisePixels(16 * 16 * 4);
+  std::vector<uint8_t> badFilter = filteredPng(16, 16, 4, px, {1, 5}, 1 << 20);
+  std::vector<uint8_t> cut = filteredPng(16, 16, 4, px, {4}, 1 << 20, 600);
+  std::vector<uint8_t> badHeader = filteredPng(16, 16, 4, px, {0}, 1 << 20);
+  badHeader[8 + 25 + 8] = 0x00;  // first byte of the compressed data
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"bad_filter", badFilter, "unknown row filter"},
+      {"cut_stream", cut, "cut short"},
+      {"bad_zlib_header", badHeader, "bad compressed data header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    EXPECT_EQ(cache.addImageData(c.name, c.bytes.data(), c.bytes.size()), nullptr);
+    EXPECT_EQ(log.count({c.name, c.fault}), 1u) << (log.lines.empty() ? "" : log.lines[0]);
+  }
+  EXPECT_EQ(cache.textureCount(), 0u);
 }
