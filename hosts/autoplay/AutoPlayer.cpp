@@ -11,6 +11,7 @@
 #include "JewelPanel.h"
 #include "MyLayerBase.h"
 #include "Notify.h"
+#include "RoleInfoScene.h"
 #include "ScreenDirectory.h"
 #include "ScreenKit.h"
 #include "StageScene.h"
@@ -29,6 +30,8 @@ using engine::Node;
 using engine::Vec2;
 
 const Vec2 kMiddle(320, 480);
+// How long a new screen is left alone before the player looks at it.
+constexpr float kSettleSeconds = 0.4f;
 
 // The tags the player presses, by screen (the screens' graphs).
 enum {
@@ -51,6 +54,10 @@ enum {
   RESULT_RETRY = 1007,
   TILE_STAR = 1001,
   BOX_FIRST_BUTTON = 1001,
+  PRIZE_EXIT = 2002,
+  PRIZE_COINS = 3001,
+  ROLE_BACK = 1000,
+  ROLE_TAB = 1110,  // + tab
 };
 const int kSkillButtons[3] = {1041, 1051, 1061};
 
@@ -138,6 +145,10 @@ std::string SGoal::describe() const {
   return "?";
 }
 
+std::vector<SGoal> WholeGameScript() {
+  return {SGoal::Story(1), SGoal::Endless(3), SGoal::Challenge(), SGoal::RoleInfo()};
+}
+
 CAutoPlayer::CAutoPlayer(std::vector<SGoal> script, uint32_t seed) : m_seed(seed) {
   for (SGoal& g : script) m_goals.push_back(SGoalResult{g, EGoalState::Pending, {}});
 }
@@ -179,6 +190,7 @@ void CAutoPlayer::finishGoal(EGoalState state, const std::string& note) {
   m_current = state == EGoalState::Failed ? m_goals.size() : m_current + 1;
   m_itemsChosen = 0;
   m_goingToNextChapter = false;
+  m_roleTab = 1;
   if (SGoalResult* next = goal()) {
     next->state = EGoalState::Running;
     log("goal: " + next->goal.describe());
@@ -285,7 +297,7 @@ void CAutoPlayer::update(float dt) {
     if (m_inBattle && !dynamic_cast<CGameScene*>(layer)) m_inBattle = false;
   }
   m_onScreen += dt;
-  if (!m_shownReported && m_onScreen >= 1.0f) {
+  if (!m_shownReported && m_onScreen >= kSettleSeconds - 0.05f) {
     m_shownReported = true;
     if (onScreenShown) onScreenShown(m_screen);
   }
@@ -300,7 +312,7 @@ void CAutoPlayer::update(float dt) {
     return;
   }
   // Screens settle (their buttons fade in) before the player presses.
-  if (m_onScreen < 0.4f) return;
+  if (m_onScreen < kSettleSeconds) return;
 
   // A message box over any screen is answered first.
   if (Node* box = FindNamed(scene, "CGameMessageBox")) {
@@ -649,21 +661,67 @@ void CAutoPlayer::onChallengeResult(Node* layer) {
   wait(30);
 }
 
-void CAutoPlayer::onPrizeBoard(Node*) {
-  // The board's own play is not scripted yet: the run's end is reached.
+void CAutoPlayer::onPrizeBoard(Node* layer) {
+  if (m_awaitingResult && !m_battles.empty()) {
+    m_battles.back().shownCoins = LabelNumber(FindNodeByTag(layer, PRIZE_COINS));
+    m_awaitingResult = false;
+    log("prize board: " + std::to_string(m_battles.back().shownCoins) + " run coins");
+  }
+  if (m_onScreen < 1.5f) return;  // the prizes are shown before the exit
   SGoalResult* g = goal();
-  if (g && g->goal.kind == SGoal::EKind::Endless)
-    finishGoal(EGoalState::Done, "the prize board is shown; choosing on it is not scripted yet");
-  m_queue.push_back({STouch::Back, Vec2()});
-  wait(60);
+  if (g && g->goal.kind == SGoal::EKind::Endless) finishGoal(EGoalState::Done);
+  if (!tapTag(PRIZE_EXIT, layer)) {
+    m_queue.push_back({STouch::Back, Vec2()});
+    wait(60);
+  }
+  wait(30);
 }
 
-void CAutoPlayer::onRoleInfo(Node*) {
+void CAutoPlayer::onRoleInfo(Node* layer) {
+  auto* screen = dynamic_cast<CRoleInfoScene*>(layer);
   SGoalResult* g = goal();
-  if (g && g->goal.kind == SGoal::EKind::RoleInfo)
-    finishGoal(EGoalState::Failed, "equipping on the role-info screen is not scripted yet");
-  m_queue.push_back({STouch::Back, Vec2()});
-  wait(60);
+  if (!screen || !g || g->goal.kind != SGoal::EKind::RoleInfo || m_roleTab > 3) {
+    if (g && g->goal.kind == SGoal::EKind::RoleInfo)
+      finishGoal(EGoalState::Done, std::to_string(m_equipped.size()) + " pieces worn");
+    tapTag(ROLE_BACK, layer);
+    wait(30);
+    return;
+  }
+  if (Node* guide = FindNamed(layer, "CGameGuide")) {
+    (void)guide;
+    log("read the role-info guide");
+    tapAt(kMiddle);
+    wait(30);
+    return;
+  }
+  // Each equipment tab in turn: wear the last (best) owned piece on show.
+  if (screen->currentTab() != m_roleTab) {
+    tapTag(ROLE_TAB + m_roleTab, layer);
+    wait(20);
+    return;
+  }
+  engine::TableView* table = screen->table();
+  CRoleInfoCell* best = nullptr;
+  const unsigned n = table ? screen->numberOfCellsInTableView(table) : 0;
+  for (unsigned i = 0; i < n; ++i) {
+    auto* cell = dynamic_cast<CRoleInfoCell*>(table->cellAtIndex(i));
+    if (cell && cell->m_bHave && cell->m_nEquipID >= 0 && cell->m_pButton &&
+        ShownOnScreen(cell->m_pButton))
+      best = cell;
+  }
+  const int tab = m_roleTab++;
+  if (!best) {
+    log("role info: nothing owned on tab " + std::to_string(tab));
+    return;
+  }
+  m_equipped.push_back(best->m_nEquipID);
+  if (best->m_bInUse) {
+    log("role info: piece " + std::to_string(best->m_nEquipID) + " is already worn");
+    return;
+  }
+  log("role info: wear piece " + std::to_string(best->m_nEquipID));
+  tapAt(CentreOf(best->m_pButton));
+  wait(20);
 }
 
 }  // namespace autoplay

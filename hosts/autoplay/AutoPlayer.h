@@ -68,6 +68,10 @@ struct SBattle {
   int shownStars = -1;  // the story result's stars
 };
 
+// The whole game as ./play --autoplay plays it: chapter 1 into chapter 2, an
+// endless run, the challenge, then role info.
+std::vector<SGoal> WholeGameScript();
+
 enum class EGoalState { Pending, Running, Done, Failed };
 
 struct SGoalResult {
@@ -97,11 +101,14 @@ class CAutoPlayer {
   bool failed() const;
   const std::vector<SGoalResult>& goals() const { return m_goals; }
   const std::vector<SBattle>& battles() const { return m_battles; }
+  // The pieces the role-info goal chose to wear (worn already or now).
+  const std::vector<int>& equipped() const { return m_equipped; }
   // The engine asserts raised while playing (the game's faults), in order.
   const std::vector<std::string>& asserts() const { return m_assertLines; }
   // The type name of the screen on show ("" during a screen change).
   const std::string& screen() const { return m_screen; }
-  // Called once a screen has been on show for a moment (for pictures).
+  // Called once a new screen has settled, before the player touches it (for
+  // pictures).
   std::function<void(const std::string& screen)> onScreenShown;
   // Called when a battle ends.
   std::function<void(const SBattle&)> onBattleEnd;
@@ -160,6 +167,8 @@ class CAutoPlayer {
   bool m_goingToNextChapter = false;
   bool m_observing = false;
   uint64_t m_asserts = 0;
+  int m_roleTab = 1;  // the role-info equipment tab to look at next
+  std::vector<int> m_equipped;
   std::vector<std::string> m_assertLines;
 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "AutoPlayer.h"
 #include "GameApplication.h"
 #include "board_scene.h"
 #include "demo_art.h"
@@ -33,8 +34,9 @@ namespace {
 struct Services {
   HostOverlay overlay;
   std::unique_ptr<JavaHost> java;
-  std::unique_ptr<CGameApplication> game;  // null while the demo runs
-  SdlAudioEngine* audio = nullptr;         // owned by AudioEngine; null when silent
+  std::unique_ptr<CGameApplication> game;         // null while the demo runs
+  std::unique_ptr<autoplay::CAutoPlayer> player;  // with --autoplay
+  SdlAudioEngine* audio = nullptr;                // owned by AudioEngine; null when silent
   int answers = 0, positives = 0;
 
   // Headless runs have no one to hear them: the silent engine keeps the game's
@@ -64,6 +66,13 @@ struct Services {
       game = std::make_unique<CGameApplication>();
       game->applicationDidFinishLaunching();
       if (o.board) startBoardScene();
+      if (o.autoplay) {
+        player = std::make_unique<autoplay::CAutoPlayer>(autoplay::WholeGameScript(), o.seed);
+        player->onLog = [](const std::string& line) {
+          std::printf("autoplay: %s\n", line.c_str());
+        };
+        player->start();
+      }
       return;
     }
     demo::DemoOptions d;
@@ -73,6 +82,7 @@ struct Services {
   void stop() {
     // The scenes leave first: their nodes (jewels, characters) unregister from
     // the game's services before the application tears those down.
+    player.reset();
     Director::instance().reset();
     game.reset();
     java.reset();
@@ -112,6 +122,7 @@ int runWindow(const RunOptions& o) {
   app.setOverlay([&](SdlRenderer& r, float dt) {
     s.overlay.update(dt);
     s.overlay.draw(r);
+    if (s.player) s.player->update(dt);
     if (++drawn == o.frames && !o.screenshot.empty()) {
       std::vector<uint8_t> px;
       int w = 0, h = 0;
@@ -142,7 +153,10 @@ int runWindow(const RunOptions& o) {
 }
 
 int runHeadless(const RunOptions& o) {
-  const uint64_t total = o.frames ? o.frames : kDefaultHeadlessFrames;
+  // The scripted player's run lasts until its script ends (an hour of game
+  // time at most).
+  const uint64_t total =
+      o.frames ? o.frames : (o.autoplay ? kAutoplayMaxFrames : kDefaultHeadlessFrames);
   const float dt = 1.0f / 60;
   mkdir(o.pictureDir.c_str(), 0755);
 
@@ -166,6 +180,16 @@ int runHeadless(const RunOptions& o) {
                   name.c_str());
     if (canvas.savePng(file)) pictures.push_back(file);
   };
+  if (s.player) {
+    // Frames are not drawn while the player plays (an hour of game time would
+    // take as long again); each screen it meets is drawn for its picture.
+    d.setRenderer(nullptr);
+    s.player->onScreenShown = [&](const std::string& screen) {
+      canvas.drawScene();
+      s.overlay.draw(canvas.renderer());
+      snap("screen-" + screen);
+    };
+  }
   auto tapOverlay = [&](const Vec2& p) {
     s.overlay.pointer(PointerPhase::Down, p);
     s.overlay.pointer(PointerPhase::Up, p);
@@ -195,6 +219,11 @@ int runHeadless(const RunOptions& o) {
     host.runFrame();
     s.overlay.update(dt);
     s.overlay.draw(canvas.renderer());
+    if (s.player) {
+      s.player->update(dt);
+      if (s.player->finished()) break;
+      continue;  // the player pictures the screens it meets
+    }
 
     Scene* running = d.getRunningScene();
     auto* tr = dynamic_cast<TransitionScene*>(running);
@@ -237,11 +266,25 @@ int runHeadless(const RunOptions& o) {
     Scene* running = d.getRunningScene();
     std::printf("  running scene: %s\n", running ? running->typeName() : "none (ended)");
   }
+  if (s.player) {
+    int won = 0;
+    for (const autoplay::SBattle& b : s.player->battles()) won += b.won;
+    std::printf("  scripted player: %zu battles (%d won), %zu engine asserts\n",
+                s.player->battles().size(), won, s.player->asserts().size());
+    for (const autoplay::SGoalResult& g : s.player->goals()) {
+      const char* state = g.state == autoplay::EGoalState::Done     ? "done"
+                          : g.state == autoplay::EGoalState::Failed ? "FAILED"
+                                                                    : "not reached";
+      std::printf("    %s: %s%s%s\n", state, g.goal.describe().c_str(), g.note.empty() ? "" : " - ",
+                  g.note.c_str());
+    }
+  }
   std::printf("  sound: silent (no device opened)\n");
   std::printf("  pictures (%zu) in %s:\n", pictures.size(), o.pictureDir.c_str());
   for (const auto& p : pictures) std::printf("    %s\n", p.c_str());
+  const bool playerFailed = s.player && (s.player->failed() || !s.player->finished());
   s.stop();
-  return pictures.empty() ? 1 : 0;
+  return pictures.empty() || playerFailed ? 1 : 0;
 }
 
 }  // namespace host

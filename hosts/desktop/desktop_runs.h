@@ -1,8 +1,10 @@
 // The two ways the desktop host runs: in a window (display present) and
 // headless (no display: fixed frame time, pictures written to a folder, a
-// summary printed, and the run ends by itself). Both run the engine demo with
-// the toast/dialog overlay and the Java bridge; the window plays sound through
-// SDL_mixer, the headless run through the silent engine (no device opened).
+// summary printed, and the run ends by itself). With --autoplay the scripted
+// player plays the game in either run, one step after each frame; headless,
+// the run then lasts until its script ends and pictures every screen it meets. Both run the engine
+// demo with the toast/dialog overlay and the Java bridge; the window plays sound through SDL_mixer,
+// the headless run through the silent engine (no device opened).
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,12 @@ struct RunOptions {
   std::string soundDir;    // where the demo's generated sounds go
   bool demo = false;       // the engine demo instead of the game
   bool board = false;      // the jewel board alone (after the game's launch)
+  bool autoplay = false;   // the scripted player plays the game (hosts/autoplay)
+  uint32_t seed = 1;       // the scripted player's seed
 };
 
 constexpr uint64_t kDefaultHeadlessFrames = 14 * 60;
+constexpr uint64_t kAutoplayMaxFrames = 60 * 60 * 60;
 
 // Opens the window and runs until it closes; -1 when no window could be opened.
 int runWindow(const RunOptions& o);

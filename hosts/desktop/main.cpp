@@ -50,8 +50,11 @@ void usage() {
       "  --headless      no window: run with a fixed frame time, write pictures, end\n"
       "  --demo          run the engine demo instead of the game\n"
       "  --board         play the jewel board alone with the mouse\n"
+      "  --autoplay      the scripted player plays the game (story, endless, challenge)\n"
+      "  --seed N        the scripted player's seed (default 1)\n"
       "  --window        insist on a window (fails without a display)\n"
-      "  --frames N      stop after N frames (headless default: %llu)\n"
+      "  --frames N      stop after N frames (headless default: %llu; with --autoplay, the "
+      "script's end)\n"
       "  --out DIR       headless pictures folder (default: %s)\n"
       "  --screenshot F  window: save the last frame (with --frames) as a PNG\n"
       "  --help          this text\n"
@@ -84,6 +87,10 @@ int main(int argc, char** argv) {
       o.demo = true;
     } else if (a == "--board") {
       o.board = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--seed") {
+      o.seed = static_cast<uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
     } else if (a == "--window") {
       window = true;
     } else if (a == "--frames") {

@@ -4,6 +4,7 @@
 // launched again, and the stored record must hold what the screens granted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "ScreenDirectory.h"
 #include "StageService.h"
 #include "assert_guard.h"
+#include "known_faults.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -36,22 +38,15 @@ class AutoplayTest : public testsupport::ScreenTest {
     }
     player.noteAsserts();
     SCOPED_TRACE(log_);
-    // Two faults of the board that the game recovers from, known and told:
-    // its swap check finds a jewel that left its swap early (an erasure
-    // during the move), and an area erasure aimed at an edge cell is refused.
-    // Any other assert fails the test.
+    // The game's known recoverable reports are allowed (known_faults.h).
     uint64_t known = 0;
     for (const std::string& a : player.asserts()) {
-      const bool swapState = a.find("Error jewel state") != std::string::npos;
-      const bool edgeArea = a.rfind(" (", 0) == 0 && a.find("JewelPanel.cpp") != std::string::npos;
-      if (swapState || edgeArea)
+      if (autoplaytest::KnownGameAssert(a))
         ++known;
       else
         ADD_FAILURE() << "engine assert while playing: " << a;
     }
-    if (known)
-      testsupport::expectAsserts(known,
-                                 "the board's swap-state and edge-area reports (known faults)");
+    if (known) testsupport::expectAsserts(known, autoplaytest::kKnownFaults);
     for (const auto& g : player.goals())
       EXPECT_EQ(EGoalState::Done, g.state) << g.goal.describe() << ": " << g.note;
     if (HasFailure()) std::printf("%s", log_.c_str());
@@ -135,6 +130,31 @@ TEST_F(AutoplayTest, AChallengeToItsResult) {
   EXPECT_GE(coins, before + b.shownCoins);
   relaunch();
   EXPECT_EQ(coins, g_playerAttribute->m_nCoin) << "the granted coins are in the stored record";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AutoplayTest, TheRoleInfoScreenBetweenBattlesWearsTheBestPieces) {
+  if (!built(EScreen::RoleInfo) || !built(EScreen::GameAccounts) ||
+      !built(EScreen::ChallengeAccount))
+    GTEST_SKIP() << "role info or a result screen is not built yet";
+  launch(/*realFirst=*/true);
+  // The chapter's rewards give pieces to wear; a challenge follows with them on.
+  CAutoPlayer player({SGoal::Story(1), SGoal::RoleInfo(), SGoal::Challenge()}, 3);
+  play(player, 3600);
+  ASSERT_FALSE(player.equipped().empty()) << "the first chapter's rewards are worn";
+  std::vector<int> worn(g_playerAttribute->m_arrEquipedEquip,
+                        g_playerAttribute->m_arrEquipedEquip + 3);
+  for (int e : player.equipped())
+    EXPECT_NE(worn.end(), std::find(worn.begin(), worn.end(), e)) << "piece " << e;
+  ASSERT_FALSE(player.battles().empty());
+  EXPECT_EQ(ITEM_MODE_CHALLENGE, player.battles().back().mode) << "a battle after role info";
+  relaunch();
+  std::vector<int> stored(g_playerAttribute->m_arrEquipedEquip,
+                          g_playerAttribute->m_arrEquipedEquip + 3);
+  EXPECT_EQ(worn, stored) << "the worn pieces are in the stored record";
 }
 
 }  // namespace
