@@ -44,6 +44,10 @@ class RoleInfoTest : public testsupport::ScreenPictureTest {
     return dynamic_cast<CRoleInfoCell*>(current<CRoleInfoScene>()->table()->cellAtIndex(i));
   }
   std::string text(int tag) { return nodeAs<engine::Label>(tag)->getString(); }
+  // Where visible cell i's in-use mark is drawn.
+  engine::Rect markBox(int i) {
+    return engine::Rect(16 + 150 * i + 110 - 15, 252 + 126 - 15, 30, 30);
+  }
   void wearNothing() {
     for (int k = 0; k < 3; ++k) {
       const int worn = player().m_arrEquipedEquip[k];
@@ -120,6 +124,10 @@ TEST_F(RoleInfoTest, WearingAPieceChangesTheValuesAndTheNextBattlesPlayer) {
   EXPECT_TRUE(cell(1)->m_bInUse);
   settle();
   snap("weapons");
+  const engine::Color4B tick(82, 201, 74, 255);
+  EXPECT_GT(countNear(markBox(1), tick, 50), 100) << "the worn piece's green tick";
+  EXPECT_LT(countNear(markBox(0), tick, 50), 20) << "no tick on the piece taken off";
+  EXPECT_GT(variety(engine::Rect(16 + 300 + 20, 252 + 20, 110, 120)), 8) << "a priced piece";
 
   stages().m_nChapterID = 1;
   stages().m_nStageID = stages().m_nStageInfoID = 110;
