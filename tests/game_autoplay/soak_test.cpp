@@ -47,6 +47,8 @@ class SoakTest : public testsupport::ScreenTest {};
 TEST_F(SoakTest, AHundredBattlesAcrossTheModes) {
   const char* env = std::getenv("BORRELS_SOAK_BATTLES");
   const size_t target = env && *env ? std::strtoul(env, nullptr, 10) : 100;
+  const char* one = std::getenv("BORRELS_SOAK_ONE_LAUNCH");
+  const bool oneLaunch = one && std::string(one) == "1";
   struct SRow {
     SBattle battle;
     SMemory memory;
@@ -58,7 +60,10 @@ TEST_F(SoakTest, AHundredBattlesAcrossTheModes) {
   const float dt = 1.0f / 60;
   launch(/*realFirst=*/true);
   for (int round = 0; rows.size() < target; ++round) {
-    if (round > 0) {
+    if (round > 0 && oneLaunch) {
+      // One launch all through (BORRELS_SOAK_ONE_LAUNCH=1): tells growth of
+      // the running game from growth across launches.
+    } else if (round > 0) {
       // A new player each round, so every round plays the whole first chapter.
       quit();
       engine::SettingsStore::resetForTesting(
