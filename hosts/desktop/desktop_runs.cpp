@@ -14,6 +14,7 @@
 #include "demo_art.h"
 #include "demo_scene.h"
 #include "engine/audio_engine.h"
+#include "engine/clock.h"
 #include "engine/director.h"
 #include "engine/headless_host.h"
 #include "engine/label.h"
@@ -170,6 +171,10 @@ int runHeadless(const RunOptions& o) {
     return 1;
   }
   canvas.attach();
+  // The game reads the clock for its random draws and its daily sign-in: a
+  // scripted run starts from a set time and advances it by each frame, so a
+  // seed always plays the same game.
+  if (o.autoplay) Clock::set(TimeOfDay{kAutoplayClockSeconds, 0});
   Services s;
   s.start(canvas.renderer(), o, false);
 

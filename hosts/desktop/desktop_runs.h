@@ -25,6 +25,8 @@ struct RunOptions {
 
 constexpr uint64_t kDefaultHeadlessFrames = 14 * 60;
 constexpr uint64_t kAutoplayMaxFrames = 60 * 60 * 60;
+// Where the headless scripted run's clock starts: 2026-03-14 10:00 local time.
+constexpr int64_t kAutoplayClockSeconds = 1773482400;
 
 // Opens the window and runs until it closes; -1 when no window could be opened.
 int runWindow(const RunOptions& o);

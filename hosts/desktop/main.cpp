@@ -28,6 +28,20 @@ void tellEngineTheGame() {
   if (save && *save) files.setWritablePath(save);
 }
 
+// The scripted player plays a new player's game in a folder of its own, so
+// the person's record is never touched (BORRELS_SAVE_DIR still wins).
+void useScratchRecord() {
+  const char* save = std::getenv("BORRELS_SAVE_DIR");
+  if (save && *save) return;
+  char folder[] = "/tmp/borrels-autoplay-XXXXXX";
+  if (!mkdtemp(folder)) {
+    std::fprintf(stderr, "borrels: no scratch folder for --autoplay\n");
+    std::exit(1);
+  }
+  engine::FileUtils::instance().setWritablePath(folder);
+  std::printf("autoplay: a new player's record in %s\n", folder);
+}
+
 // A window where a display exists (or --window insists), else headless.
 int run(const host::RunOptions& o, bool headless, bool window) {
   const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
@@ -105,6 +119,7 @@ int main(int argc, char** argv) {
     }
   }
   tellEngineTheGame();
+  if (o.autoplay) useScratchRecord();
   const int rc = run(o, headless, window);
   engine::shutdown();
   return rc;
