@@ -186,10 +186,11 @@ TEST_F(AccountsTest, LastStageOfTheStoryShowsTheFinishedStateWithoutNextOrRetry)
   EXPECT_FALSE(shown(1006));
   EXPECT_FALSE(shown(1007));
   EXPECT_TRUE(shown(1005));
-  if (reward != -1)
+  if (reward != -1) {
     EXPECT_EQ(1u, player().m_mapEquip.count(reward));
-  else if (stages().getStageSkillID(end + 2) == -1)
+  } else if (stages().getStageSkillID(end + 2) == -1) {
     EXPECT_EQ("Nothing", text(1008));
+  }
   settle();
   snap("story finished");
   EXPECT_LT(countNear(engine::Rect(360, 120, 220, 60), engine::Color4B(82, 201, 74, 255), 50), 50)
