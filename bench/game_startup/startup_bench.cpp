@@ -6,8 +6,9 @@
 // settings in a scratch folder.
 //
 // Goal: a one-frame headless run of the game under 50 ms as a whole process.
-// The loops time themselves (manual time): emptying the tables and the
-// settings between launches stays outside the figures.
+// The loops time themselves (manual time): emptying the tables, the picture
+// caches and the settings between launches stays outside the figures, so each
+// timed launch reads and decodes its pictures as a new process would.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,10 +23,13 @@
 
 #include "GameApplication.h"
 #include "GameTables.h"
+#include "engine/animation.h"
 #include "engine/audio_engine.h"
 #include "engine/director.h"
 #include "engine/ref.h"
 #include "engine/settings_store.h"
+#include "engine/sprite_frame_cache.h"
+#include "engine/texture_cache.h"
 #include "engine/transition.h"
 
 namespace {
@@ -47,6 +51,13 @@ double Since(Clock::time_point start) {
 // between runs (untimed) makes every timed launch load all fifteen again.
 void EmptyTables() {
   for (const SGameTableInfo& t : GetGameTableList()) t.accessor()->Reset();
+}
+
+// Pictures are cached process-wide too; a new process decodes them again.
+void EmptyPictureCaches() {
+  engine::AnimationCache::instance().removeAllAnimations();
+  engine::SpriteFrameCache::instance().removeSpriteFrames();
+  engine::TextureCache::instance().removeAllTextures();
 }
 
 // One launch; returns the frames it took until the first scene ran.
@@ -76,6 +87,7 @@ void BM_LaunchToFirstScene(benchmark::State& state) {
   int frames = 0;
   for (auto _ : state) {
     EmptyTables();
+    EmptyPictureCaches();
     const Clock::time_point start = Clock::now();
     frames = LaunchOnce();
     state.SetIterationTime(Since(start));
@@ -95,6 +107,7 @@ void BM_FirstLaunchToFirstScene(benchmark::State& state) {
     fs::create_directories(dir);
     engine::SettingsStore::resetForTesting((dir / "settings.sqlite").string());
     EmptyTables();
+    EmptyPictureCaches();
     const Clock::time_point start = Clock::now();
     LaunchOnce();
     state.SetIterationTime(Since(start));
