@@ -314,6 +314,15 @@ void AnimationManager::detachRoot() {
   root_ = nullptr;
 }
 
+void AnimationManager::retainFrame(const std::string& name) {
+  if (name.empty()) return;
+  SpriteFrame* f = SpriteFrameCache::instance().findSpriteFrame(name);
+  if (!f) return;  // reported when the keyframe is applied
+  for (const RefPtr<Ref>& held : retainedFrames_)
+    if (held.get() == f) return;
+  retainedFrames_.emplace_back(f);
+}
+
 void AnimationManager::retainNode(Node* n) {
   if (!n || n == root_) return;
   if (std::find(retained_.begin(), retained_.end(), n) != retained_.end()) return;
@@ -327,6 +336,8 @@ void AnimationManager::addSequence(TimelineSequence seq) {
         tr.keys.begin(), tr.keys.end(),
         [](const TimelineKeyframe& a, const TimelineKeyframe& b) { return a.time < b.time; });
     retainNode(tr.node);
+    if (tr.property == TimelineProperty::SpriteFrame)
+      for (const TimelineKeyframe& k : tr.keys) retainFrame(k.value.frame);
   }
   std::stable_sort(
       seq.callbacks.begin(), seq.callbacks.end(),
@@ -344,6 +355,7 @@ void AnimationManager::setBaseValue(Node* node, TimelineProperty property,
                                     const TimelineValue& value) {
   if (!node) return;
   retainNode(node);
+  if (property == TimelineProperty::SpriteFrame) retainFrame(value.frame);
   for (auto& b : bases_) {
     if (b.node == node && b.property == property) {
       b.value = value;

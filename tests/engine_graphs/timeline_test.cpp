@@ -296,6 +296,10 @@ TEST_F(TimelineTest, SpriteFrameKeyframesSwapTheShownFrame) {
   auto* s = static_cast<Sprite*>(r.root.get());
   SpriteFrame* f1 = SpriteFrameCache::instance().findSpriteFrame("f1.png");
   SpriteFrame* f2 = SpriteFrameCache::instance().findSpriteFrame("f2.png");
+  // Screens drop the frames nobody holds as they come and go; a frame that
+  // only a keyframe shows must survive that while its graph lives.
+  SpriteFrameCache::instance().removeUnusedSpriteFrames();
+  ASSERT_EQ(f2, SpriteFrameCache::instance().findSpriteFrame("f2.png"));
   r.animationManager->runAnimationsForSequenceNamed("blink");
   EXPECT_TRUE(s->isFrameDisplayed(f1));
   frames(4, 0.1f);

@@ -187,11 +187,16 @@ class AnimationManager : public Ref {
   void ensureTicking();
   void stopTicking();
   void retainNode(Node* n);
+  // Keeps a frame a keyframe names in the sprite-frame cache for as long as
+  // this manager lives: screens drop the frames nobody holds as they come and
+  // go, and a face or pose shown only by a timeline would vanish with them.
+  void retainFrame(const std::string& name);
 
   Node* root_ = nullptr;  // borrowed; the root owns us
   std::vector<TimelineSequence> sequences_;
   std::vector<BaseValue> bases_;
   std::vector<Node*> retained_;
+  std::vector<RefPtr<Ref>> retainedFrames_;
   std::string autoPlay_;
 
   int running_ = -1;  // index into sequences_
