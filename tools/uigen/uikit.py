@@ -48,6 +48,28 @@ class KitError(ValueError):
     pass
 
 
+# ------------------------------------------------------------------ texts
+
+TEXT_TABLE = os.path.join(HERE, "..", "..", "Resources", "data", "TxtInfo.txt")
+_TEXTS = None
+
+
+def txt(text_id):
+    """A text of the text table (Resources/data/TxtInfo.txt) by ID, so a graph's
+    fixed captions come from the same table the code's texts do."""
+    global _TEXTS
+    if _TEXTS is None:
+        _TEXTS = {}
+        with open(TEXT_TABLE, encoding="utf-8") as f:
+            for line in f.read().splitlines()[1:]:
+                cells = line.split("\t")
+                if len(cells) >= 2 and cells[0].strip().lstrip("-").isdigit():
+                    _TEXTS[int(cells[0])] = cells[1]
+    if text_id not in _TEXTS:
+        raise KitError("text %d is not in TxtInfo.txt" % text_id)
+    return _TEXTS[text_id]
+
+
 def colour(name):
     """A palette colour by name, or a literal "#rrggbb"."""
     if name.startswith("#"):

@@ -7,36 +7,16 @@ board (ChouJiang). Static words come from Resources/data/TxtInfo.txt
 Nodes whose positions the code reads or that it fills sit at the root's
 origin, so their positions are screen positions.
 """
-import os
 
-from uikit import (UI_SHEET, animate, backdrop, badge, button, graph, holder, icon_button,
+from uikit import (txt, UI_SHEET, animate, backdrop, badge, button, graph, holder, icon_button,
                    icon_control, image, kf, label, layer, menu, node, number, panel, plate, seq,
                    sprite)
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TEXT_TABLE = os.path.join(HERE, "..", "..", "..", "Resources", "data", "TxtInfo.txt")
 RIBBON = "UI_Title_Ribbon.png"
 TOP_Y = 890
 EFFECT_SECONDS = 1.2
 
 
-def _texts():
-    texts = {}
-    with open(TEXT_TABLE, encoding="utf-8") as f:
-        for line in f.read().splitlines()[1:]:
-            cells = line.split("\t")
-            if len(cells) >= 2 and cells[0].strip().lstrip("-").isdigit():
-                texts[int(cells[0])] = cells[1]
-    return texts
-
-
-TEXTS = _texts()
-
-
-def txt(text_id):
-    if text_id not in TEXTS:
-        raise KeyError("text %d is not in TxtInfo.txt" % text_id)
-    return TEXTS[text_id]
 
 
 def ribbon(text, pos, tag=None, size="heading"):

@@ -8,34 +8,14 @@ parts); these graphs hold what goes on top: texts, cells, buttons and the
 credits window. Texts come from the game's text table (Resources/data/
 TxtInfo.txt), read here so the graphs show the table's words.
 """
-import os
 
-from uikit import (UI_SHEET, backdrop, badge, dim, graph, icon_button, icon_control, image, label,
+from uikit import (txt, UI_SHEET, backdrop, badge, dim, graph, icon_button, icon_control, image, label,
                    layer, menu, node, number, sprite, button)
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TEXT_TABLE = os.path.join(HERE, "..", "..", "..", "Resources", "data", "TxtInfo.txt")
 SIGN_SHEET = "scene/SignIn.plist"
 RIBBON = "UI_Title_Ribbon.png"
 
 
-def _texts():
-    texts = {}
-    with open(TEXT_TABLE, encoding="utf-8") as f:
-        for line in f.read().splitlines()[1:]:
-            cells = line.split("\t")
-            if len(cells) >= 2 and cells[0].strip().lstrip("-").isdigit():
-                texts[int(cells[0])] = cells[1]
-    return texts
-
-
-TEXTS = _texts()
-
-
-def txt(text_id):
-    if text_id not in TEXTS:
-        raise KeyError("text %d is not in TxtInfo.txt" % text_id)
-    return TEXTS[text_id]
 
 
 def ribbon_title(text, pos, tag=None):
