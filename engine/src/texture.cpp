@@ -149,6 +149,18 @@ uint8_t paeth(int a, int b, int c) {
   return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
+#if defined(__SSE2__)
+__m128i loadPixel(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return _mm_cvtsi32_si128(v);
+}
+void storePixel(uint8_t* p, __m128i v) {
+  int32_t out = _mm_cvtsi128_si32(v);
+  std::memcpy(p, &out, 4);
+}
+#endif
+
 // Undoes one row's filter in place. `prev` is the row above, unfiltered
 // (zeros for the first row); `bpp` is bytes per pixel, 3 or 4.
 bool unfilterRow(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
@@ -156,12 +168,36 @@ bool unfilterRow(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size
     case 0:
       return true;
     case 1:
+#if defined(__SSE2__)
+      if (bpp == 4) {
+        __m128i a = _mm_setzero_si128();
+        for (size_t i = 0; i < n; i += 4) {
+          a = _mm_add_epi8(loadPixel(row + i), a);
+          storePixel(row + i, a);
+        }
+        return true;
+      }
+#endif
       for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
       return true;
     case 2:
       for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
       return true;
     case 3:
+#if defined(__SSE2__)
+      if (bpp == 4) {
+        // avg_epu8 rounds up; the mean the filter wants rounds down.
+        const __m128i one = _mm_set1_epi8(1);
+        __m128i a = _mm_setzero_si128();
+        for (size_t i = 0; i < n; i += 4) {
+          __m128i b = loadPixel(prev + i);
+          __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+          a = _mm_add_epi8(loadPixel(row + i), mean);
+          storePixel(row + i, a);
+        }
+        return true;
+      }
+#endif
       for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
       for (size_t i = bpp; i < n; ++i)
         row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + prev[i]) >> 1));

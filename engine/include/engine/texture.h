@@ -21,7 +21,7 @@ namespace engine {
 // Largest width or height we decode; a bigger header is treated as hostile.
 constexpr int kMaxTextureSide = 8192;
 
-// Result of decoding image bytes (PNG or JPEG, recognised by content).
+// Result of decoding image bytes (PNG, recognised by content).
 struct DecodedImage {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;  // width * height * 4 bytes
@@ -31,7 +31,7 @@ struct DecodedImage {
 };
 
 // Decodes by content whatever the file is called. On failure returns false and
-// sets `error` to a short reason ("not a PNG or JPEG", "too large 9000x10", ...).
+// sets `error` to a short reason ("not a PNG", "too large 9000x10", ...).
 bool decodeImage(const uint8_t* data, size_t size, DecodedImage& out, std::string& error);
 
 class Texture2D : public Ref {
