@@ -149,11 +149,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     if (!store.setInt("k1", 12345) || store.getInt("k1") != 12345) fail("write lost");
-    {
-      SettingsStore::Batch batch(store);
-      store.setString("k2", std::string(size % 3000, 's'));
-      store.setDouble("k3", 0.5);
-      store.remove("k4");
+    // A batch either holds whole or, when damage surfaced while writing it
+    // (the file is then set aside and a fresh store started), is refused
+    // whole; then it must hold when made again on the fresh store.
+    auto batch = [&] {
+      SettingsStore::Batch b(store);
+      bool ok = store.setString("k2", std::string(size % 3000, 's'));
+      ok = store.setDouble("k3", 0.5) && ok;
+      ok = store.remove("k4") && ok;
+      return ok;
+    };
+    const std::string asideBefore = store.setAsidePath();
+    if (!batch()) {
+      if (store.setAsidePath() == asideBefore) fail("batch refused without damage");
+      if (store.hasKey("k3")) fail("refused batch partly stored");
+      if (!batch()) fail("batch refused on a fresh store");
+      setAside = true;  // the input is no longer the store
     }
     if (store.getDouble("k3") != 0.5 || store.hasKey("k4")) fail("batch lost");
     store.flush();
