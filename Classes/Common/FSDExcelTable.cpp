@@ -833,6 +833,10 @@ bool LoadExcelTable(const char* name, CFSDExcelTable* table) {
   if (pos != std::string::npos) file.replace(pos, 4, ".bin");
   engine::FileUtils& fu = engine::FileUtils::instance();
   std::string full = fu.fullPathForFilename(file);
-  if (!fu.isFileExist(full)) return false;
+  if (!fu.isFileExist(full)) {
+    // The table stays empty and the game runs on; say which file it missed.
+    ENGINE_LOGE("Load excel file(%s) failed: not found in the search paths", file.c_str());
+    return false;
+  }
   return LoadBinExcelTable(full.c_str(), table);
 }

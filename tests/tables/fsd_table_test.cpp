@@ -594,7 +594,12 @@ TEST(FSDBinary, StartUpLoaders) {
   CTestTable missing;
   LogCapture log;
   EXPECT_FALSE(LoadExcelTable("scratch_no_such_table.txt", &missing));
-  EXPECT_TRUE(log.lines.empty()) << "a missing table file is not an error at start-up";
+  // Not an error that stops the launch, but a player's broken install must
+  // say which table it lacks: one line, naming the file.
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "Load excel file(scratch_no_such_table.bin) failed: not found in the search paths"}),
+      log.lines);
   EXPECT_FALSE(missing.IsLoaded());
   EXPECT_FALSE(LoadBinExcelTable("scratch_no_such_table.bin", &missing));
   EXPECT_TRUE(
