@@ -45,8 +45,9 @@ function GetPlayerBeHitHeadRes()
   return "role_head_behit.png"
 end
 
+-- The hero is drawn as one bust, head and armour in one picture.
 function GetPlayerDressRes()
-  return "role_dress.png"
+  return "role_head_normal.png"
 end
 
 -- Credits for the settings screen: one line per ";"-separated piece --------

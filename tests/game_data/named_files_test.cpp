@@ -42,22 +42,6 @@ void namesInJson(const nlohmann::json& j, std::set<std::string>& out) {
   }
 }
 
-// Named by the data but not drawn yet: the dresses and heads that equipment
-// puts on the player, and the player's default dress.
-// Remove a name here when its picture lands; the test says when one has.
-const std::set<std::string>& notDrawnYet() {
-  static const std::set<std::string> names = [] {
-    std::set<std::string> n = {"role_dress.png"};
-    for (const char* d : {"chain", "crystal", "dragon", "leather"})
-      n.insert(std::string("dress_") + d + ".png");
-    for (const char* h : {"crown", "ember", "hood", "sage"})
-      for (const char* face : {"", "_attack", "_hit"})
-        n.insert(std::string("head_") + h + face + ".png");
-    return n;
-  }();
-  return names;
-}
-
 bool isGraph(const fs::path& p) {
   return p.extension() == ".ccbi" ||
          (p.extension() == ".json" &&
@@ -117,10 +101,7 @@ TEST_F(NamedFiles, EveryNameInTablesScriptsAndGraphsIsFound) {
     const bool found = frames.findSpriteFrame(name) ||
                        frames.findSpriteFrame(fs::path(name).filename().string()) ||
                        files.isFileExist(name);
-    const bool gap = notDrawnYet().count(name) > 0;
-    if (found && gap)
-      std::printf("%s is found now: take it off the not-drawn list\n", name.c_str());
-    if (found || gap) continue;
+    if (found) continue;
     missing += "\n  " + name + " named by";
     for (const std::string& b : by) missing += " " + b;
   }
