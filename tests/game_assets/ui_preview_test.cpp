@@ -35,7 +35,7 @@ struct Tagged {
   Kind kind;
 };
 
-struct GraphSpec {
+struct GraphCheck {
   const char* file;
   std::vector<Tagged> tags;
   std::vector<int> hidden;  // tags that must load hidden (pictures code replaces)
@@ -53,8 +53,8 @@ std::vector<Tagged> join(std::initializer_list<std::vector<Tagged>> parts) {
   return out;
 }
 
-const std::vector<GraphSpec>& specs() {
-  static const std::vector<GraphSpec> all = {
+const std::vector<GraphCheck>& graphChecks() {
+  static const std::vector<GraphCheck> all = {
       {"scene/GameScene.ccbi",
        join({tagged(Kind::AnyNode, {1001, 1002, 1015, 1016, 1019, 112, 111, 1082, 116, 117,
                                     1004, 1010, 120,  121,  122,  123, 124, 125,  130, 115}),
@@ -278,22 +278,22 @@ class UiPreview : public pictures::PictureTest {
 // One pass over every graph: clean load, tags and kinds, unique tags, text
 // and button sizes, everything on screen.
 TEST_F(UiPreview, EveryGraphKeepsItsContract) {
-  for (const GraphSpec& spec : specs()) {
-    SCOPED_TRACE(spec.file);
+  for (const GraphCheck& check : graphChecks()) {
+    SCOPED_TRACE(check.file);
     Complaints log;
-    NodeGraphResult g = NodeGraphReader::load(spec.file);
+    NodeGraphResult g = NodeGraphReader::load(check.file);
     ASSERT_TRUE(g) << log.lines;
     EXPECT_EQ(log.lines, "");
     Node* root = g.root.get();
     Scene* s = Scene::create();
     s->addChild(root);
 
-    for (const Tagged& t : spec.tags) {
+    for (const Tagged& t : check.tags) {
       Node* n = byTag(root, t.tag);
       ASSERT_NE(n, nullptr) << "tag " << t.tag << " missing";
       EXPECT_TRUE(isKind(n, t.kind)) << "tag " << t.tag << " has the wrong kind";
     }
-    for (int t : spec.hidden) EXPECT_FALSE(byTag(root, t)->isVisible()) << "tag " << t;
+    for (int t : check.hidden) EXPECT_FALSE(byTag(root, t)->isVisible()) << "tag " << t;
 
     std::map<int, int> seen;
     walk(root, [&](Node* n) {
@@ -315,7 +315,7 @@ TEST_F(UiPreview, EveryGraphKeepsItsContract) {
            dynamic_cast<ControlButton*>(n))) {
         Rect b = screenBox(n);
         // Graphs made to be placed by code (the glows) are drawn around 0, 0.
-        if (std::string(spec.file).rfind("effect/", 0) == 0) b.origin = b.origin + Vec2(320, 480);
+        if (std::string(check.file).rfind("effect/", 0) == 0) b.origin = b.origin + Vec2(320, 480);
         EXPECT_TRUE(b.minX() >= -1 && b.minY() >= -1 && b.maxX() <= 641 && b.maxY() <= 961)
             << "tag " << n->getTag() << " at " << b.minX() << "," << b.minY() << " .. " << b.maxX()
             << "," << b.maxY() << " leaves the screen";

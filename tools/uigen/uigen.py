@@ -8,7 +8,7 @@ the graph (a dictionary built with uikit). Modules are read in name order and a
 file may be claimed by one module only. Output is deterministic: the same
 sources give byte-identical files. See docs/ui-kit.md.
 """
-import importlib.util
+import runpy
 import os
 import sys
 
@@ -25,11 +25,9 @@ def load_screens():
     for file in sorted(os.listdir(folder)):
         if not file.endswith(".py") or file.startswith("_"):
             continue
-        spec = importlib.util.spec_from_file_location("screens." + file[:-3],
-                                                      os.path.join(folder, file))
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
-        for path, make in getattr(module, "GRAPHS", {}).items():
+        # Each module runs as a script of its own; its GRAPHS names what it writes.
+        names = runpy.run_path(os.path.join(folder, file), run_name="screens." + file[:-3])
+        for path, make in names.get("GRAPHS", {}).items():
             if path in graphs:
                 raise uikit.KitError("%s: '%s' is already written by %s" %
                                      (file, path, graphs[path][0]))
