@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Makes docs/pictures/screens.png, one contact sheet of every screen of the
-# game, from the pictures the screen tests draw offscreen. Run ./test first
-# (or pass the build folder whose tests ran).
+# Makes one contact sheet of every screen of the game from the pictures the
+# screen tests draw offscreen: full size in the build folder
+# (<build>/screens.png) and a small JPEG for the docs
+# (docs/pictures/screens.jpg). Run ./test first (or pass the build folder
+# whose tests ran).
 #   scripts/contact-sheet.sh [build folder]     (default build/release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,6 +52,8 @@ for entry in "${sheet[@]}"; do
 done
 [ ${#args[@]} -gt 0 ] || { echo "contact-sheet: no pictures in $pics (run ./test first)" >&2; exit 1; }
 montage "${args[@]}" -geometry 240x360+8+8 -tile 6x -pointsize 20 -background '#160e2a' \
-  -fill '#fff6e0' docs/pictures/screens.png
-echo "contact-sheet: docs/pictures/screens.png ($(( ${#args[@]} / 3 )) screens)"
+  -fill '#fff6e0' "$build/screens.png"
+# The docs keep a light copy: half size, JPEG.
+convert "$build/screens.png" -resize 60% -strip -quality 80 docs/pictures/screens.jpg
+echo "contact-sheet: $build/screens.png and docs/pictures/screens.jpg ($(( ${#args[@]} / 3 )) screens)"
 [ ${#missing[@]} -eq 0 ] || echo "contact-sheet: no picture yet for: ${missing[*]}"
