@@ -142,6 +142,26 @@ engine::ControlButton* CGraphBinder::button(
   return b;
 }
 
+std::vector<SNodeTag> TopRowTags(const STopRow& row, std::vector<SNodeTag> others) {
+  others.insert(others.begin(), {{row.back, ENodeKind::ControlButton, "back"},
+                                 {row.settings, ENodeKind::ControlButton, "settings"},
+                                 {row.roleInfo, ENodeKind::ControlButton, "role info"},
+                                 {row.share, ENodeKind::ControlButton, "share"}});
+  return others;
+}
+
+void BindTopRow(CGraphBinder& bind, const STopRow& row,
+                std::function<void(engine::Ref*, engine::ControlEvent)> fn) {
+  bind.button(row.back, fn);
+  bind.button(row.settings, fn);
+  if (engine::ControlButton* role = bind.button(row.roleInfo, fn))
+    role->setPositionX(role->getPosition().x - 120);
+  if (engine::ControlButton* share = bind.button(row.share, fn)) {
+    share->setPreferredSize(engine::Size(98, 99));
+    share->setEnabled(false);
+  }
+}
+
 void ChangeToScene(engine::Scene* scene) {
   if (!scene) {
     ENGINE_LOGE("screen change: the next screen could not be made; staying here");

@@ -132,6 +132,17 @@ class CGraphBinder {
   bool m_bOk;
 };
 
+// The button row the chapter, stage and item screens share: back, settings,
+// role info (moved 120 points left at set-up) and a share button shown
+// disabled. TopRowTags goes into a contract; BindTopRow wires the four to one
+// touch-up-inside handler.
+struct STopRow {
+  int back, settings, roleInfo, share;
+};
+std::vector<SNodeTag> TopRowTags(const STopRow& row, std::vector<SNodeTag> others);
+void BindTopRow(CGraphBinder& bind, const STopRow& row,
+                std::function<void(engine::Ref*, engine::ControlEvent)> fn);
+
 // Screen changes: every change between screens is this fade.
 constexpr float kScreenChangeSeconds = 0.5f;
 // Replaces the running scene with `scene` (autoreleased; null does nothing).

@@ -34,6 +34,7 @@ enum {
   kRowButtonTag = 1024,
 };
 
+const STopRow kTopRow = {kBackTag, kSettingsTag, kRoleInfoTag, kShareTag};
 constexpr const char* kGraph = "scene/BGS.ccbi";
 constexpr const char* kRowGraph = "scene/BGS01.ccbi";
 constexpr float kRowWidth = 438, kRowHeight = 202, kListHeight = 606;
@@ -76,17 +77,13 @@ CChapterCell* CChapterCell::create() {
 // ---------------------------------------------------------------- screen
 
 const SGraphContract& CChapterScene::GraphContract() {
-  static const SGraphContract contract = {"CChapterScene",
-                                          kGraph,
-                                          {
-                                              {kBackTag, ENodeKind::ControlButton, "back"},
-                                              {kCoinTag, ENodeKind::Label, "coins"},
-                                              {kSettingsTag, ENodeKind::ControlButton, "settings"},
-                                              {kRoleInfoTag, ENodeKind::ControlButton, "role info"},
-                                              {kShareTag, ENodeKind::ControlButton, "share"},
-                                              {kThumbTag, ENodeKind::Sprite, "scroll thumb"},
-                                              {kTrackTag, ENodeKind::Sprite, "scroll track"},
-                                          }};
+  static const SGraphContract contract = {
+      "CChapterScene", kGraph,
+      TopRowTags(kTopRow, {
+                              {kCoinTag, ENodeKind::Label, "coins"},
+                              {kThumbTag, ENodeKind::Sprite, "scroll thumb"},
+                              {kTrackTag, ENodeKind::Sprite, "scroll track"},
+                          })};
   return contract;
 }
 
@@ -106,14 +103,7 @@ void CChapterScene::onExit() {
 bool CChapterScene::init() {
   CGraphBinder bind(GraphContract(), AddNodeGraphFromFile(kGraph));
   auto onTop = [this](engine::Ref* s, engine::ControlEvent e) { touchUpAction(s, e); };
-  bind.button(kBackTag, onTop);
-  bind.button(kSettingsTag, onTop);
-  if (engine::ControlButton* role = bind.button(kRoleInfoTag, onTop))
-    role->setPositionX(role->getPosition().x - 120);
-  if (engine::ControlButton* share = bind.button(kShareTag, onTop)) {
-    share->setPreferredSize(engine::Size(98, 99));
-    share->setEnabled(false);
-  }
+  BindTopRow(bind, kTopRow, onTop);
   m_pCoinLabel = bind.get<engine::Label>(kCoinTag);
   if (m_pCoinLabel && g_playerAttribute)
     m_pCoinLabel->setString(std::to_string(g_playerAttribute->m_nCoin));

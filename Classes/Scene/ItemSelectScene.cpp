@@ -43,6 +43,7 @@ enum {
   kGuideTag = 4001,
 };
 
+const STopRow kTopRow = {kBackTag, kSettingsTag, kRoleInfoTag, kShareTag};
 constexpr const char* kGraph = "scene/Item.ccbi";
 constexpr const char* kGuideKey = "itemGuide";
 constexpr int kBoughtTextID = 188;
@@ -67,33 +68,29 @@ int ChallengeStageID() {
 
 const SGraphContract& CItemSelectScene::GraphContract() {
   static const SGraphContract contract = {
-      "CItemSelectScene",
-      kGraph,
-      {
-          {kBackTag, ENodeKind::ControlButton, "back"},
-          {kCoinTag, ENodeKind::Label, "coins"},
-          {kStageNameTag, ENodeKind::Label, "stage name"},
-          {kSlot0Tag, ENodeKind::MenuItem, "item slot 0"},
-          {kSlot0Tag + 1, ENodeKind::MenuItem, "item slot 1"},
-          {kSlot0Tag + 2, ENodeKind::MenuItem, "item slot 2"},
-          {kItemNameTag, ENodeKind::Label, "item name"},
-          {kItemDescTag, ENodeKind::Label, "item description"},
-          {kStartTag, ENodeKind::MenuItem, "start"},
-          {kSettingsTag, ENodeKind::ControlButton, "settings"},
-          {kRoleInfoTag, ENodeKind::ControlButton, "role info"},
-          {kShareTag, ENodeKind::ControlButton, "share"},
-          {kSlotText0Tag, ENodeKind::Label, "slot 0 text"},
-          {kSlotText0Tag + 1, ENodeKind::Label, "slot 1 text"},
-          {kSlotText0Tag + 2, ENodeKind::Label, "slot 2 text"},
-          {kSlotIcon0Tag, ENodeKind::Sprite, "slot 0 icon"},
-          {kSlotIcon0Tag + 1, ENodeKind::Sprite, "slot 1 icon"},
-          {kSlotIcon0Tag + 2, ENodeKind::Sprite, "slot 2 icon"},
-          {kSlotMark0Tag, ENodeKind::Sprite, "slot 0 not-chosen mark"},
-          {kSlotMark0Tag + 1, ENodeKind::Sprite, "slot 1 not-chosen mark"},
-          {kSlotMark0Tag + 2, ENodeKind::Sprite, "slot 2 not-chosen mark"},
-          {kGuideTag, ENodeKind::MenuItem, "guide button"},
-          {kHintTag, ENodeKind::Label, "hint where the endless note goes", true},
-      }};
+      "CItemSelectScene", kGraph,
+      TopRowTags(kTopRow,
+                 {
+                     {kCoinTag, ENodeKind::Label, "coins"},
+                     {kStageNameTag, ENodeKind::Label, "stage name"},
+                     {kSlot0Tag, ENodeKind::MenuItem, "item slot 0"},
+                     {kSlot0Tag + 1, ENodeKind::MenuItem, "item slot 1"},
+                     {kSlot0Tag + 2, ENodeKind::MenuItem, "item slot 2"},
+                     {kItemNameTag, ENodeKind::Label, "item name"},
+                     {kItemDescTag, ENodeKind::Label, "item description"},
+                     {kStartTag, ENodeKind::MenuItem, "start"},
+                     {kSlotText0Tag, ENodeKind::Label, "slot 0 text"},
+                     {kSlotText0Tag + 1, ENodeKind::Label, "slot 1 text"},
+                     {kSlotText0Tag + 2, ENodeKind::Label, "slot 2 text"},
+                     {kSlotIcon0Tag, ENodeKind::Sprite, "slot 0 icon"},
+                     {kSlotIcon0Tag + 1, ENodeKind::Sprite, "slot 1 icon"},
+                     {kSlotIcon0Tag + 2, ENodeKind::Sprite, "slot 2 icon"},
+                     {kSlotMark0Tag, ENodeKind::Sprite, "slot 0 not-chosen mark"},
+                     {kSlotMark0Tag + 1, ENodeKind::Sprite, "slot 1 not-chosen mark"},
+                     {kSlotMark0Tag + 2, ENodeKind::Sprite, "slot 2 not-chosen mark"},
+                     {kGuideTag, ENodeKind::MenuItem, "guide button"},
+                     {kHintTag, ENodeKind::Label, "hint where the endless note goes", true},
+                 })};
   return contract;
 }
 
@@ -117,14 +114,7 @@ bool CItemSelectScene::init() {
 
   auto onControl = [this](engine::Ref* s, engine::ControlEvent e) { touchUpAction(s, e); };
   auto onMenu = [this](engine::Ref* s) { menuClickCallback(s); };
-  bind.button(kBackTag, onControl);
-  bind.button(kSettingsTag, onControl);
-  if (engine::ControlButton* role = bind.button(kRoleInfoTag, onControl))
-    role->setPositionX(role->getPosition().x - 120);
-  if (engine::ControlButton* share = bind.button(kShareTag, onControl)) {
-    share->setPreferredSize(engine::Size(98, 99));
-    share->setEnabled(false);
-  }
+  BindTopRow(bind, kTopRow, onControl);
   for (int i = 0; i < kSlots; ++i) bind.menuItem(kSlot0Tag + i, onMenu);
   bind.menuItem(kStartTag, onMenu);
   m_pGuideButton = bind.menuItem(kGuideTag, [this](engine::Ref* s) { clickGuideItemImage(s); });

@@ -38,6 +38,7 @@ enum {
   kHardTag = 1003,
 };
 
+const STopRow kTopRow = {kBackTag, kSettingsTag, kRoleInfoTag, kShareTag};
 constexpr const char* kGraph = "scene/SGS.ccbi";
 constexpr const char* kTileGraph = "scene/SGS01.ccbi";
 constexpr const char* kTileFrames = "SGS01.plist";
@@ -58,15 +59,11 @@ engine::Sprite* Digit(int d) {
 // ---------------------------------------------------------------- grid
 
 const SGraphContract& CStageScene::GraphContract() {
-  static const SGraphContract contract = {"CStageScene",
-                                          kGraph,
-                                          {
-                                              {kBackTag, ENodeKind::ControlButton, "back"},
-                                              {kCoinTag, ENodeKind::Label, "coins"},
-                                              {kSettingsTag, ENodeKind::ControlButton, "settings"},
-                                              {kRoleInfoTag, ENodeKind::ControlButton, "role info"},
-                                              {kShareTag, ENodeKind::ControlButton, "share"},
-                                          }};
+  static const SGraphContract contract = {
+      "CStageScene", kGraph,
+      TopRowTags(kTopRow, {
+                              {kCoinTag, ENodeKind::Label, "coins"},
+                          })};
   return contract;
 }
 
@@ -99,14 +96,7 @@ CStageScene::~CStageScene() {
 bool CStageScene::init() {
   CGraphBinder bind(GraphContract(), AddNodeGraphFromFile(kGraph));
   auto onTop = [this](engine::Ref* s, engine::ControlEvent e) { touchUpAction(s, e); };
-  bind.button(kBackTag, onTop);
-  bind.button(kSettingsTag, onTop);
-  if (engine::ControlButton* role = bind.button(kRoleInfoTag, onTop))
-    role->setPositionX(role->getPosition().x - 120);
-  if (engine::ControlButton* share = bind.button(kShareTag, onTop)) {
-    share->setPreferredSize(engine::Size(98, 99));
-    share->setEnabled(false);
-  }
+  BindTopRow(bind, kTopRow, onTop);
   if (engine::Label* coins = bind.get<engine::Label>(kCoinTag))
     if (g_playerAttribute) coins->setString(std::to_string(g_playerAttribute->m_nCoin));
   if (!bind.ok()) return false;
