@@ -84,9 +84,7 @@ engine::Scene* CreateScreenScene(EScreen screen) {
 }
 
 engine::Scene* CreateFirstScene() {
-  // The check runs on a layer of its own; the sign-in scene gets a fresh one.
-  MainSceneSignLayer* check = MainSceneSignLayer::create();
-  if (check && check->showSign()) return CreateScreenScene(EScreen::SignIn);
+  if (MainSceneSignLayer::IsOpenToday()) return CreateScreenScene(EScreen::SignIn);
   return CreateScreenScene(EScreen::Mode);
 }
 

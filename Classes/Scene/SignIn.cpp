@@ -142,6 +142,10 @@ void MainSceneSignLayer::addStamp(int day) {
   m_pStamps->addChild(stamp, 1);
 }
 
+bool MainSceneSignLayer::IsOpenToday() {
+  return engine::Clock::localDayOfYear() != engine::SettingsStore::instance().getInt(kPreDayKey, 0);
+}
+
 bool MainSceneSignLayer::showSign() {
   m_pStamps->removeAllChildren();
   engine::SettingsStore& store = engine::SettingsStore::instance();
@@ -156,14 +160,9 @@ bool MainSceneSignLayer::showSign() {
   for (int i = 0; i < keepDay; ++i) addStamp(i + 1);
 
   m_nToday = engine::Clock::localDayOfYear();
-  if (m_nToday == preDay + 1) {
-    m_bSignOpen = true;
-  } else if (m_nToday == preDay) {
-    m_bSignOpen = false;
-  } else {
-    m_nCyclePosition = 0;
-    m_bSignOpen = true;
-  }
+  m_bSignOpen = IsOpenToday();
+  // Only the very next day goes on with the cycle; any other gap starts it again.
+  if (m_bSignOpen && m_nToday != preDay + 1) m_nCyclePosition = 0;
   // Signed today already: the button must not pay a second time.
   m_pSignButton->setEnabled(m_bSignOpen);
   refreshCells();

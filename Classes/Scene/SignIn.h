@@ -59,6 +59,10 @@ class MainSceneSignLayer : public CMyLayerBase {
   // is open (true) or already done (false). After a missed day the cycle
   // starts again (the old stamps stay drawn until the player signs).
   bool showSign();
+  // What showSign() answers, from the stored day alone: today's sign-in is
+  // open unless the last one was today. The launch asks this instead of
+  // building a layer it would throw away.
+  static bool IsOpenToday();
   // The sign button: stamps today's cell, stores the day and the cycle,
   // pays the reward and leaves for the mode screen after 0.3 s.
   void sign(engine::Ref* sender);
