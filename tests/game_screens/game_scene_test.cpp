@@ -523,6 +523,16 @@ class WholeBattleTest : public BattleScreenTest {
     return result;
   }
 
+  // The game launched and standing on an empty screen: what is alive then is
+  // what a battle must leave behind when it goes.
+  void launchToABlankScreen(long& objects, size_t& sceneObjects) {
+    launchGame();
+    ASSERT_TRUE(show(engine::Scene::create()));
+    settle();
+    settleCaches();
+    objects = engine::Ref::liveCount();
+    sceneObjects = CSingleton<CSceneObjectManager>::g_pSingleton->GetSceneObjCount();
+  }
   void leaveAndCheckNothingLives(long objectsBefore, size_t sceneObjectsBefore) {
     ASSERT_TRUE(show(engine::Scene::create()));
     settle();
@@ -542,13 +552,9 @@ class WholeBattleTest : public BattleScreenTest {
 
 TEST_F(WholeBattleTest, TheBotWinsByDraggingJewelsAndTheScreenLeavesCleanly) {
   int chapter = -1, openStages = -1;
-  launchGame();
-  ASSERT_TRUE(show(engine::Scene::create()));
-  settle();
-  settleCaches();
-  const long objectsBefore = engine::Ref::liveCount();
-  const size_t sceneObjectsBefore =
-      CSingleton<CSceneObjectManager>::g_pSingleton->GetSceneObjCount();
+  long objectsBefore = 0;
+  size_t sceneObjectsBefore = 0;
+  ASSERT_NO_FATAL_FAILURE(launchToABlankScreen(objectsBefore, sceneObjectsBefore));
   {
     CStoryScene* screen = openBattle();
     ASSERT_NE(nullptr, screen);
@@ -578,13 +584,9 @@ TEST_F(WholeBattleTest, TheBotWinsByDraggingJewelsAndTheScreenLeavesCleanly) {
 }
 
 TEST_F(WholeBattleTest, AnIdlePlayerLosesAndTheScreenLeavesCleanly) {
-  launchGame();
-  ASSERT_TRUE(show(engine::Scene::create()));
-  settle();
-  settleCaches();
-  const long objectsBefore = engine::Ref::liveCount();
-  const size_t sceneObjectsBefore =
-      CSingleton<CSceneObjectManager>::g_pSingleton->GetSceneObjCount();
+  long objectsBefore = 0;
+  size_t sceneObjectsBefore = 0;
+  ASSERT_NO_FATAL_FAILURE(launchToABlankScreen(objectsBefore, sceneObjectsBefore));
   {
     CStoryScene* screen = openBattle();
     ASSERT_NE(nullptr, screen);
