@@ -29,7 +29,7 @@ namespace {
 struct SScreenEntry {
   EScreen screen;
   const char* name;
-  engine::Scene* (*scene)();  // null until the screen is part of the build
+  engine::Scene* (*scene)();
 };
 
 // One line per screen.
@@ -69,10 +69,9 @@ const char* ScreenName(EScreen screen) {
   return e ? e->name : "?";
 }
 
-std::vector<EScreen> BuiltScreens() {
+std::vector<EScreen> AllScreens() {
   std::vector<EScreen> out;
-  for (const SScreenEntry& e : kScreens)
-    if (e.scene) out.push_back(e.screen);
+  for (const SScreenEntry& e : kScreens) out.push_back(e.screen);
   return out;
 }
 
@@ -140,10 +139,10 @@ engine::Scene* CreateBattleScene(int mode) {
   return scene;
 }
 
-std::vector<int> BuiltBattleModes() {
+std::vector<int> AllBattleModes() {
   std::vector<int> out;
   for (int m = 0; m < static_cast<int>(sizeof(kBattleScenes) / sizeof(kBattleScenes[0])); ++m)
-    if (kBattleScenes[m]) out.push_back(m);
+    out.push_back(m);
   return out;
 }
 

@@ -28,8 +28,8 @@ enum class EScreen {
   RandomItem,  // CRandomItemScene, the endless prize board
 };
 const char* ScreenName(EScreen screen);
-// The screens this build can make, in the list's order (for the screen test).
-std::vector<EScreen> BuiltScreens();
+// Every screen, in the list's order (for the screen tests).
+std::vector<EScreen> AllScreens();
 
 // A new scene holding a new layer of the screen (autoreleased), or null
 // (logged) when the screen could not be made.
@@ -59,4 +59,4 @@ void OpenRoleInfoReturningTo(EReturnScreenCode code);
 // The battle scene of a game mode: 0 story, 1 endless, 2 challenge, 3 the
 // player-against-player shell; null for any other value.
 engine::Scene* CreateBattleScene(int mode);
-std::vector<int> BuiltBattleModes();
+std::vector<int> AllBattleModes();

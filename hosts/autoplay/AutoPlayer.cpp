@@ -87,12 +87,6 @@ Vec2 CentreOf(const Node* n) {
   return n->convertToWorldSpace(Vec2(s.width / 2, s.height / 2));
 }
 
-bool ScreenBuilt(EScreen screen) {
-  for (EScreen s : BuiltScreens())
-    if (s == screen) return true;
-  return false;
-}
-
 int LabelNumber(Node* n) {
   auto* label = dynamic_cast<engine::Label*>(n);
   return label ? std::atoi(label->getString().c_str()) : -1;
@@ -231,14 +225,6 @@ bool CAutoPlayer::tapTag(int tag, Node* within) {
   return tapNode(FindNodeByTag(within, tag));
 }
 
-bool CAutoPlayer::needScreen(int screen, const char* what) {
-  if (ScreenBuilt(static_cast<EScreen>(screen))) return true;
-  finishGoal(EGoalState::Failed, std::string(what) + " (" +
-                                     ScreenName(static_cast<EScreen>(screen)) +
-                                     ") is not part of this build");
-  return false;
-}
-
 void CAutoPlayer::noteAsserts() {
   // An engine assert is the game's fault, not the script's: it is told with
   // what was on show, so a run's log says where to look.
@@ -364,24 +350,18 @@ void CAutoPlayer::onMode() {
   if (!g) return;  // the script is over: the player rests at the hub
   switch (g->goal.kind) {
     case SGoal::EKind::Story:
-      if (!needScreen(static_cast<int>(EScreen::GameAccounts), "the story result screen")) return;
       log("mode: story");
       tapTag(MODE_STORY);
       break;
     case SGoal::EKind::Endless:
-      if (!needScreen(static_cast<int>(EScreen::EndlessPause), "the endless interlude")) return;
-      if (!needScreen(static_cast<int>(EScreen::RandomItem), "the endless prize board")) return;
       log("mode: endless");
       tapTag(MODE_ENDLESS);
       break;
     case SGoal::EKind::Challenge:
-      if (!needScreen(static_cast<int>(EScreen::ChallengeAccount), "the challenge result screen"))
-        return;
       log("mode: challenge");
       tapTag(MODE_CHALLENGE);
       break;
     case SGoal::EKind::RoleInfo:
-      if (!needScreen(static_cast<int>(EScreen::RoleInfo), "the role-info screen")) return;
       log("mode: role info");
       tapTag(MODE_ROLE_INFO);
       break;
@@ -572,7 +552,6 @@ void CAutoPlayer::onBattle(Node* layer) {
   if (m_battleOver) {
     // What follows the end: a closing dialog, a prize card, the result screen.
     const bool lostChallenge = m_battle.mode == ITEM_MODE_CHALLENGE && !m_battle.won;
-    const bool lostEndless = m_battle.mode == ITEM_MODE_ENDLESS && !m_battle.won;
     if (lostChallenge && m_onScreen > 3.0f) {
       // Nothing follows a lost challenge: the player leaves by the pause panel.
       if (!screen->getChildByTag(CGameScene::kPausePanelTag)) {
@@ -581,11 +560,6 @@ void CAutoPlayer::onBattle(Node* layer) {
       }
       finishGoal(EGoalState::Done, "lost; the challenge shows no result after a loss");
       return;
-    }
-    if (lostEndless && !ScreenBuilt(EScreen::RandomItem)) {
-      finishGoal(EGoalState::Failed,
-                 "the run ended; the endless prize board (CRandomItemScene) is not part of this "
-                 "build");
     }
     return;
   }

@@ -132,7 +132,6 @@ class CAutoPlayer {
   void wait(int frames);
   bool tapNode(engine::Node* n);
   bool tapTag(int tag, engine::Node* within = nullptr);
-  bool needScreen(int screen, const char* what);
 
   void onSignIn(engine::Node* layer);
   void onMode();

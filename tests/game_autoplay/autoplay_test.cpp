@@ -51,19 +51,12 @@ class AutoplayTest : public testsupport::ScreenTest {
       EXPECT_EQ(EGoalState::Done, g.state) << g.goal.describe() << ": " << g.note;
     if (HasFailure()) std::printf("%s", log_.c_str());
   }
-  // Skips the test while a screen it needs is not part of the build yet.
-  static bool built(EScreen screen) {
-    for (EScreen s : BuiltScreens())
-      if (s == screen) return true;
-    return false;
-  }
   static CPlayerEntity& record() { return *CSingleton<CPlayerEntity>::g_pSingleton; }
   static CStageService& stages() { return *CSingleton<CStageService>::g_pSingleton; }
   std::string log_;
 };
 
 TEST_F(AutoplayTest, ANewPlayerPlaysTheFirstChapterIntoTheSecond) {
-  if (!built(EScreen::GameAccounts)) GTEST_SKIP() << "the story result screen is not built yet";
   launch(/*realFirst=*/true);
   const int firstCoins = g_playerAttribute->m_nCoin;
   CAutoPlayer player({SGoal::Story(1)}, 7);
@@ -93,7 +86,6 @@ TEST_F(AutoplayTest, ANewPlayerPlaysTheFirstChapterIntoTheSecond) {
 namespace {
 
 TEST_F(AutoplayTest, AnEndlessRunOfSeveralBattlesToALoss) {
-  if (!built(EScreen::RandomItem)) GTEST_SKIP() << "the endless prize board is not built yet";
   launch(/*realFirst=*/true);
   CAutoPlayer player({SGoal::Endless(3)}, 11);
   play(player, 3600);
@@ -115,8 +107,6 @@ TEST_F(AutoplayTest, AnEndlessRunOfSeveralBattlesToALoss) {
 }
 
 TEST_F(AutoplayTest, AChallengeToItsResult) {
-  if (!built(EScreen::ChallengeAccount))
-    GTEST_SKIP() << "the challenge result screen is not built yet";
   launch(/*realFirst=*/true);
   CAutoPlayer player({SGoal::Challenge()}, 5);
   const int before = g_playerAttribute->m_nCoin;
@@ -137,9 +127,6 @@ TEST_F(AutoplayTest, AChallengeToItsResult) {
 namespace {
 
 TEST_F(AutoplayTest, TheRoleInfoScreenBetweenBattlesWearsTheBestPieces) {
-  if (!built(EScreen::RoleInfo) || !built(EScreen::GameAccounts) ||
-      !built(EScreen::ChallengeAccount))
-    GTEST_SKIP() << "role info or a result screen is not built yet";
   launch(/*realFirst=*/true);
   // The chapter's rewards give pieces to wear; a challenge follows with them on.
   CAutoPlayer player({SGoal::Story(1), SGoal::RoleInfo(), SGoal::Challenge()}, 3);

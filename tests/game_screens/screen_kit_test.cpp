@@ -143,10 +143,10 @@ TEST_F(ShippedScreensTest, EveryScreenEntersAndLeavesCleanly) {
     EXPECT_EQ(texturesBefore, engine::TextureCache::instance().textureCount())
         << name << " left textures cached";
   };
-  for (EScreen s : BuiltScreens())
+  for (EScreen s : AllScreens())
     // The exit screen ends the application (its own test checks it leaves cleanly).
     if (s != EScreen::ExitGame) enterAndLeave(ScreenName(s), CreateScreenScene(s));
-  for (int mode : BuiltBattleModes())
+  for (int mode : AllBattleModes())
     enterAndLeave("battle of mode " + std::to_string(mode), CreateBattleScene(mode));
 }
 

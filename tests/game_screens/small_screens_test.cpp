@@ -51,12 +51,6 @@ std::string RunningLayerName() {
   return s->getChildren()[0]->typeName();
 }
 
-bool Built(EScreen screen) {
-  for (EScreen s : BuiltScreens())
-    if (s == screen) return true;
-  return false;
-}
-
 class SmallScreensTest : public testsupport::ScreenTest {
  protected:
   void SetUp() override {
@@ -65,13 +59,9 @@ class SmallScreensTest : public testsupport::ScreenTest {
   }
   static SettingsStore& store() { return SettingsStore::instance(); }
   static int coins() { return g_playerAttribute->m_nCoin; }
-  // A screen change named `screen` followed, or its absence was logged.
-  void expectOpened(EScreen screen, const testsupport::LogCapture& log) {
-    if (Built(screen)) {
-      EXPECT_EQ(ScreenName(screen), RunningLayerName());
-    } else {
-      EXPECT_TRUE(log.contains(std::string(ScreenName(screen)) + " could not be made"));
-    }
+  // A screen change to `screen` followed.
+  void expectOpened(EScreen screen) {
+    EXPECT_EQ(ScreenName(screen), RunningLayerName());
   }
 };
 
@@ -193,7 +183,7 @@ TEST_F(SignInTest, SigningLeavesForTheModeScreen) {
   EXPECT_NE(nullptr, current<MainSceneSignLayer>()) << "it stays 0.3 s to show the stamp";
   runFor(0.2f);
   settle();
-  expectOpened(EScreen::Mode, log);
+  expectOpened(EScreen::Mode);
 }
 
 TEST_F(SignInTest, TheCloseButtonLeavesWithoutSigning) {
@@ -202,7 +192,7 @@ TEST_F(SignInTest, TheCloseButtonLeavesWithoutSigning) {
   testsupport::LogCapture log;
   tap(MainSceneSignLayer::TAG_CLOSE_BUTTON);
   settle();
-  expectOpened(EScreen::Mode, log);
+  expectOpened(EScreen::Mode);
   EXPECT_EQ(before, coins());
   EXPECT_EQ(-1, store().getInt("keepDay", -1));
 }
@@ -306,7 +296,7 @@ TEST_F(SmallScreensTest, SettingsBackFollowsTheReturnCode) {
   testsupport::LogCapture log;
   tap(CSystemSet::TAG_BACK);
   settle();
-  expectOpened(EScreen::Mode, log);
+  expectOpened(EScreen::Mode);
 }
 
 // ------------------------------------------------------------- message box
@@ -440,12 +430,7 @@ TEST_F(SmallScreensTest, TheInterludePicksAnEndlessRowAndOpensTheNextEndlessBatt
     EXPECT_FALSE(log.contains("game mode 1"));
     runFor(0.4f);
     settle();
-    const std::vector<int> modes = BuiltBattleModes();
-    if (std::find(modes.begin(), modes.end(), ITEM_MODE_ENDLESS) != modes.end()) {
-      EXPECT_EQ(nullptr, current<CTempScene>());
-    } else {
-      EXPECT_TRUE(log.contains("no battle scene for game mode 1"));
-    }
+    EXPECT_EQ(nullptr, current<CTempScene>()) << "the next endless battle opened";
   }
 }
 
