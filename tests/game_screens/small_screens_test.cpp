@@ -60,9 +60,7 @@ class SmallScreensTest : public testsupport::ScreenTest {
   static SettingsStore& store() { return SettingsStore::instance(); }
   static int coins() { return g_playerAttribute->m_nCoin; }
   // A screen change to `screen` followed.
-  void expectOpened(EScreen screen) {
-    EXPECT_EQ(ScreenName(screen), RunningLayerName());
-  }
+  void expectOpened(EScreen screen) { EXPECT_EQ(ScreenName(screen), RunningLayerName()); }
 };
 
 // ---------------------------------------------------------------- sign-in
