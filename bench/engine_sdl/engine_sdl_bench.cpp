@@ -184,11 +184,13 @@ void fpsCounter(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// What the renderer did per frame: SDL calls by kind, tinted copies made.
+// What the renderer did per frame: SDL calls by kind (of the copies, `blends`
+// went through our own blitter), tinted copies made.
 void drawCounters(benchmark::State& state, const RenderStats& st) {
   double n = std::max<double>(1, static_cast<double>(state.iterations()));
   state.counters["copies"] = static_cast<double>(st.copies) / n;
   state.counters["fills"] = static_cast<double>(st.fills) / n;
+  state.counters["blends"] = static_cast<double>(st.blends) / n;
   state.counters["submitted_tris"] = static_cast<double>(st.triangles) / n;
   state.counters["variants"] = static_cast<double>(st.variantsMade);
 }

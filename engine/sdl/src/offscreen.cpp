@@ -15,6 +15,7 @@ OffscreenCanvas::OffscreenCanvas(int width, int height) : width_(width), height_
     return;
   }
   renderer_ = std::make_unique<SdlRenderer>(sdl_, surface_->format->format);
+  renderer_->setCanvasSurface(surface_);
 }
 
 OffscreenCanvas::~OffscreenCanvas() {

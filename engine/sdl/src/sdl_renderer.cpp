@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/director.h"
 #include "engine/log.h"
+#include "engine/sdl/alpha_blend.h"
 #include "engine/texture.h"
 #include "engine/texture_cache.h"
 #include "text_cache.h"
@@ -182,6 +184,11 @@ void SdlRenderer::beginFrame() {
   int ow = 0, oh = 0;
   SDL_SetRenderTarget(sdl_, nullptr);
   targets_.clear();
+  // A software renderer in a window draws into the window's surface, which a
+  // resize replaces: asked for again each frame, as that renderer does.
+  if (software_ && ownBlending_) {
+    if (SDL_Window* w = SDL_RenderGetWindow(sdl_)) setCanvasSurface(SDL_GetWindowSurface(w));
+  }
   SDL_GetRendererOutputSize(sdl_, &ow, &oh);
   Size frame = d.getFrameSize();
   float fx = frame.width > 0 ? ow / frame.width : 1, fy = frame.height > 0 ? oh / frame.height : 1;
@@ -245,8 +252,7 @@ SdlRenderer::TexRef SdlRenderer::textureFor(Texture2D* t) {
     h->owner = this;
     h->width = t->pixelsWide();
     h->height = t->pixelsHigh();
-    h->texture = SDL_CreateTexture(sdl_, textureFormat_, SDL_TEXTUREACCESS_STATIC, h->width + pad,
-                                   h->height + pad);
+    h->texture = createTexture(h->width + pad, h->height + pad);
     if (!h->texture) {
       ENGINE_LOGE("SdlRenderer: cannot make a %dx%d texture for \"%s\": %s", h->width, h->height,
                   t->name().c_str(), SDL_GetError());
@@ -256,6 +262,8 @@ SdlRenderer::TexRef SdlRenderer::textureFor(Texture2D* t) {
   }
   TexRef ref{h->texture, h->width, h->height, h->width + pad, h->height + pad, h, t};
   if (!h->texture) return ref;
+  ref.texels = h->texels;
+  ref.pitch = h->pitch;
   if (fresh || t->isDirty()) {
     dropVariants(h);
     // Converted once here into the texture's format; on the software
@@ -279,6 +287,9 @@ SdlRenderer::TexRef SdlRenderer::textureFor(Texture2D* t) {
       upload = padded_.data();
     }
     SDL_UpdateTexture(h->texture, nullptr, upload, tw * 4);
+    h->texels = liveTexels(h->texture, upload, tw, hh + pad, h->pitch);
+    ref.texels = h->texels;
+    ref.pitch = h->pitch;
     SDL_SetTextureScaleMode(h->texture, t->filter() == Texture2D::Filter::Nearest
                                             ? SDL_ScaleModeNearest
                                             : SDL_ScaleModeLinear);
@@ -311,8 +322,9 @@ void SdlRenderer::dropIdleVariants() {
 
 // The texels of `src` multiplied by `colour` as SDL's modulated copy would
 // multiply them, in a texture of their own; null when there is none to have.
-SDL_Texture* SdlRenderer::variantFor(const TexRef& tex, const SDL_Rect& src,
-                                     const SDL_Color& colour) {
+// The pointer is good until the next call.
+const SdlRenderer::Variant* SdlRenderer::variantFor(const TexRef& tex, const SDL_Rect& src,
+                                                    const SDL_Color& colour) {
   TextureHandle* h = tex.handle;
   if (!h || !tex.source || src.x < 0 || src.y < 0 || src.x + src.w > tex.w ||
       src.y + src.h > tex.h || src.w * src.h > kMaxVariantPixels ||
@@ -324,7 +336,7 @@ SDL_Texture* SdlRenderer::variantFor(const TexRef& tex, const SDL_Rect& src,
     if (sameColour(v.colour, colour) && v.src.x == src.x && v.src.y == src.y && v.src.w == src.w &&
         v.src.h == src.h) {
       v.lastUsed = frame_;
-      return v.texture;
+      return &v;
     }
     if (!oldest || v.lastUsed < oldest->lastUsed) oldest = &v;
   }
@@ -354,7 +366,7 @@ SDL_Texture* SdlRenderer::variantFor(const TexRef& tex, const SDL_Rect& src,
     slot->texture = nullptr;
   }
   if (!slot->texture) {
-    slot->texture = SDL_CreateTexture(sdl_, textureFormat_, SDL_TEXTUREACCESS_STATIC, src.w, src.h);
+    slot->texture = createTexture(src.w, src.h);
     if (!slot->texture) {
       h->variants.erase(h->variants.begin() + (slot - h->variants.data()));
       return nullptr;
@@ -385,11 +397,12 @@ SDL_Texture* SdlRenderer::variantFor(const TexRef& tex, const SDL_Rect& src,
   SDL_ConvertPixels(src.w, src.h, SDL_PIXELFORMAT_RGBA32, variantRgba_.data(), src.w * 4,
                     textureFormat_, converted, src.w * 4);
   SDL_UpdateTexture(slot->texture, nullptr, converted, src.w * 4);
+  slot->texels = liveTexels(slot->texture, converted, src.w, src.h, slot->pitch);
   SDL_ScaleMode scale = SDL_ScaleModeLinear;
   SDL_GetTextureScaleMode(tex.tex, &scale);
   SDL_SetTextureScaleMode(slot->texture, scale);
   stats_.variantsMade++;
-  return slot->texture;
+  return slot;
 }
 
 // SDL's software renderer (2.26) maps texture coordinates of triangles as if
@@ -488,12 +501,24 @@ bool SdlRenderer::copyQuad(const TexRef& tex, const SDL_Vertex* v, SDL_BlendMode
   bool tinted = col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255;
   SDL_Texture* drawn = tex.tex;
   const SDL_Rect* from = &src;
+  const uint32_t* texels = tex.texels;
+  int pitch = tex.pitch;
+  SDL_Rect texelRect = src;
   if (tinted && (mode == SDL_BLENDMODE_BLEND || mode == SDL_BLENDMODE_ADD)) {
-    if (SDL_Texture* variant = variantFor(tex, src, col)) {
-      drawn = variant;
+    if (const Variant* variant = variantFor(tex, src, col)) {
+      drawn = variant->texture;
       from = nullptr;
       tinted = false;
+      texels = variant->texels;
+      pitch = variant->pitch;
+      texelRect = SDL_Rect{0, 0, src.w, src.h};
     }
+  }
+  if (!tinted && texels && mode == SDL_BLENDMODE_BLEND && angle == 0 && flip == SDL_FLIP_NONE &&
+      dst.w == src.w && dst.h == src.h && blendCopy(texels, pitch, texelRect, dst)) {
+    stats_.copies++;
+    stats_.blends++;
+    return true;
   }
   if (tinted) {
     SDL_SetTextureColorMod(drawn, col.r, col.g, col.b);
@@ -553,6 +578,71 @@ bool SdlRenderer::fillQuad(const SDL_Vertex* v, SDL_BlendMode mode) {
     SDL_RenderFillRectF(sdl_, &r);
   }
   stats_.fills++;
+  return true;
+}
+
+// On the software renderer textures are streaming ones, so their texels can
+// be read back (see liveTexels()); they are drawn as static ones are.
+SDL_Texture* SdlRenderer::createTexture(int w, int h) {
+  return SDL_CreateTexture(sdl_, textureFormat_,
+                           software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w,
+                           h);
+}
+
+// The software renderer keeps a texture's texels in a surface of its own, and
+// locking a streaming texture hands out that memory. Trusted only when it
+// holds exactly what was just uploaded (w x h pixels, rows packed); null
+// otherwise, and SDL draws the texture's copies.
+const uint32_t* SdlRenderer::liveTexels(SDL_Texture* t, const void* uploaded, int w, int h,
+                                        int& pitch) {
+  pitch = 0;
+  void* pixels = nullptr;
+  if (!software_ || !t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return nullptr;
+  SDL_UnlockTexture(t);
+  const auto* want = static_cast<const uint8_t*>(uploaded);
+  const auto* got = static_cast<const uint8_t*>(pixels);
+  const size_t row = static_cast<size_t>(w) * 4;
+  bool same = pixels && pitch >= static_cast<int>(row) &&
+              reinterpret_cast<uintptr_t>(pixels) % alignof(uint32_t) == 0 && pitch % 4 == 0;
+  for (int y = 0; same && y < h; ++y) same = std::memcmp(got + y * pitch, want + y * row, row) == 0;
+  if (!same) {
+    pitch = 0;
+    return nullptr;
+  }
+  return static_cast<const uint32_t*>(pixels);
+}
+
+void SdlRenderer::setCanvasSurface(SDL_Surface* surface) {
+  canvas_ = nullptr;
+  if (!software_ || !surface || !surface->format || SDL_MUSTLOCK(surface)) return;
+  int bpp = 0;
+  Uint32 r = 0, g = 0, b = 0, a = 0;
+  const SDL_PixelFormat* f = surface->format;
+  if (!SDL_PixelFormatEnumToMasks(textureFormat_, &bpp, &r, &g, &b, &a)) return;
+  // The blitter's formula holds between these channel layouts (the canvas's
+  // top byte, if it is no alpha, gets what SDL would write there too).
+  if (bpp != 32 || a != 0xFF000000u || f->BytesPerPixel != 4 || f->Rmask != r || f->Gmask != g ||
+      f->Bmask != b || (f->Amask != 0 && f->Amask != a)) {
+    return;
+  }
+  canvas_ = surface;
+}
+
+// An upright, unscaled, untinted alpha copy onto the canvas, drawn as SDL's
+// blit would draw it (same clip, same pixels), after whatever SDL has queued.
+bool SdlRenderer::blendCopy(const uint32_t* texels, int pitch, const SDL_Rect& src,
+                            const SDL_Rect& dst) {
+  if (!canvas_ || !ownBlending_ || !targets_.empty()) return false;
+  SDL_Rect area = intersect(intersect(dst, clips_.back()), SDL_Rect{0, 0, canvas_->w, canvas_->h});
+  if (area.w <= 0 || area.h <= 0) return true;
+  SDL_RenderFlush(sdl_);
+  const auto* from = reinterpret_cast<const uint8_t*>(texels) +
+                     static_cast<ptrdiff_t>(src.y + area.y - dst.y) * pitch +
+                     static_cast<ptrdiff_t>(src.x + area.x - dst.x) * 4;
+  auto* to = static_cast<uint8_t*>(canvas_->pixels) +
+             static_cast<ptrdiff_t>(area.y) * canvas_->pitch + static_cast<ptrdiff_t>(area.x) * 4;
+  blendArgbRows(reinterpret_cast<const uint32_t*>(from), pitch, reinterpret_cast<uint32_t*>(to),
+                canvas_->pitch, area.w, area.h);
   return true;
 }
 

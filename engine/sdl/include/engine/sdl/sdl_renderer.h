@@ -7,12 +7,16 @@
 // in the canvas's own pixel format so copies need no conversion. On SDL's
 // software renderer, quads that are rectangles on screen with one colour
 // (rotated, scaled or mirrored sprites, text) go through RenderCopy(Ex), and
-// tinted or faded ones are drawn from tinted copies of the texels.
+// tinted or faded ones are drawn from tinted copies of the texels. Upright
+// unscaled alpha copies onto the software canvas (when it has been given, see
+// setCanvasSurface) are blended by our own blitter (alpha_blend.h), straight
+// into the canvas surface with SDL's exact result, in SDL's drawing order.
 //
 // Lifetimes: the SDL_Renderer is borrowed and must outlive this object. The
 // SDL texture made for a Texture2D lives in the texture's backend handle slot
 // (freed when the texture dies); when this renderer goes first, it frees them
-// all and the handles it leaves behind are only bookkeeping.
+// all and the handles it leaves behind are only bookkeeping. The canvas
+// surface is borrowed and must outlive its use here.
 #pragma once
 
 #include <SDL.h>
@@ -38,6 +42,7 @@ struct RenderStats {
   uint64_t textCacheMisses = 0;
   uint64_t copies = 0;  // quads drawn through RenderCopy(Ex)
   uint64_t fills = 0;   // opaque rectangles filled without blending
+  uint64_t blends = 0;  // of the copies, those our own blitter drew
   uint64_t variantsMade = 0;
 };
 
@@ -51,6 +56,14 @@ class SdlRenderer : public Renderer {
   SdlRenderer& operator=(const SdlRenderer&) = delete;
 
   SDL_Renderer* sdlRenderer() const { return sdl_; }
+
+  // The surface a software renderer draws into (an offscreen canvas's, or a
+  // window's), so plain alpha copies can be blended straight into it. Null,
+  // or a surface whose format does not match the textures', turns that off.
+  void setCanvasSurface(SDL_Surface* surface);
+  // Our own blitter on or off (on by default where it can work); off, SDL
+  // draws every copy, which pictures compare against.
+  void setOwnBlending(bool on) { ownBlending_ = on; }
 
   Size designSize() const override;
   void drawTriangles(Texture2D* texture, const Vertex* vertices, size_t count,
@@ -97,13 +110,17 @@ class SdlRenderer : public Renderer {
     SDL_Texture* texture = nullptr;  // owned
     SDL_Rect src{};
     SDL_Color colour{};
-    uint64_t lastUsed = 0;  // frame number
+    uint64_t lastUsed = 0;             // frame number
+    const uint32_t* texels = nullptr;  // the SDL texture's own, see liveTexels()
+    int pitch = 0;
   };
   // Backend handle kept in Texture2D; public only for the releaser.
   struct TextureHandle {
     SDL_Texture* texture = nullptr;
     SdlRenderer* owner = nullptr;
     int width = 0, height = 0;
+    const uint32_t* texels = nullptr;  // the SDL texture's own, see liveTexels()
+    int pitch = 0;
     std::vector<Variant> variants;  // software renderer only, a few at most
     std::vector<Variant> asked;     // tints asked for once (no texture yet)
   };
@@ -115,6 +132,8 @@ class SdlRenderer : public Renderer {
     int w = 0, h = 0, tw = 0, th = 0;
     TextureHandle* handle = nullptr;
     const Texture2D* source = nullptr;
+    const uint32_t* texels = nullptr;  // the texture's pixels, when we may read them
+    int pitch = 0;                     // bytes
   };
   bool isSoftware() const { return software_; }
   // The format textures are created in (the canvas's, with alpha).
@@ -141,10 +160,13 @@ class SdlRenderer : public Renderer {
   void submit(const TexRef& tex, const Vertex* v, size_t n, SDL_BlendMode mode, bool flipV);
   bool copyQuad(const TexRef& tex, const SDL_Vertex* v, SDL_BlendMode mode);
   bool fillQuad(const SDL_Vertex* v, SDL_BlendMode mode);
-  SDL_Texture* variantFor(const TexRef& tex, const SDL_Rect& src, const SDL_Color& colour);
+  const Variant* variantFor(const TexRef& tex, const SDL_Rect& src, const SDL_Color& colour);
   void dropVariants(TextureHandle* h);
   void dropIdleVariants();
   void softwareTriangle(const TexRef& tex, SDL_Vertex* v);
+  SDL_Texture* createTexture(int w, int h);
+  const uint32_t* liveTexels(SDL_Texture* t, const void* uploaded, int w, int h, int& pitch);
+  bool blendCopy(const uint32_t* texels, int pitch, const SDL_Rect& src, const SDL_Rect& dst);
 
   SDL_Renderer* sdl_;
   Mapping map_;
@@ -155,6 +177,8 @@ class SdlRenderer : public Renderer {
   size_t poolUsed_ = 0;
   bool targetsSupported_ = true;
   bool software_ = false;
+  SDL_Surface* canvas_ = nullptr;  // borrowed; null: SDL draws every copy
+  bool ownBlending_ = true;
   uint32_t textureFormat_ = SDL_PIXELFORMAT_RGBA32;
   std::unordered_set<TextureHandle*> handles_;
   std::vector<SDL_Vertex> scratch_;

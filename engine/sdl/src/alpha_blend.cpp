@@ -1,0 +1,157 @@
+#include "engine/sdl/alpha_blend.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ENGINE_BLEND_X86 1
+#endif
+
+namespace engine {
+
+namespace {
+
+void blendRowScalar(const uint32_t* s, uint32_t* d, int w) {
+  for (int x = 0; x < w; ++x) d[x] = blendArgbPixel(s[x], d[x]);
+}
+
+#if ENGINE_BLEND_X86
+
+// Four pixels: unpacked to 16-bit lanes, multiplied as SDL's blitter does
+// (alpha lane by 255, the others by a; the target by 255 - a), each product
+// shifted down before the sum; texels with alpha 0 or 255 are picked whole.
+inline __m128i blend4(__m128i s, __m128i d, __m128i transparent, __m128i opaque) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+  const __m128i ff = _mm_set1_epi16(255);
+  __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
+  __m128i dl = _mm_unpacklo_epi8(d, zero), dh = _mm_unpackhi_epi8(d, zero);
+  __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sl, 0xFF), 0xFF);
+  __m128i ah = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sh, 0xFF), 0xFF);
+  __m128i rl = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(sl, _mm_or_si128(al, alphaLane)), 8),
+                             _mm_srli_epi16(_mm_mullo_epi16(dl, _mm_xor_si128(al, ff)), 8));
+  __m128i rh = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(sh, _mm_or_si128(ah, alphaLane)), 8),
+                             _mm_srli_epi16(_mm_mullo_epi16(dh, _mm_xor_si128(ah, ff)), 8));
+  __m128i r = _mm_packus_epi16(rl, rh);
+  r = _mm_andnot_si128(_mm_or_si128(transparent, opaque), r);
+  return _mm_or_si128(r, _mm_or_si128(_mm_and_si128(transparent, d), _mm_and_si128(opaque, s)));
+}
+
+void blendRowSse2(const uint32_t* src, uint32_t* dst, int w) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi32(255);
+  int x = 0;
+  for (; x + 4 <= w; x += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    __m128i a = _mm_srli_epi32(s, 24);
+    __m128i transparent = _mm_cmpeq_epi32(a, zero);
+    __m128i opaque = _mm_cmpeq_epi32(a, full);
+    int t = _mm_movemask_ps(_mm_castsi128_ps(transparent));
+    if (t == 0xF) continue;
+    if (_mm_movemask_ps(_mm_castsi128_ps(opaque)) == 0xF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), s);
+      continue;
+    }
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), blend4(s, d, transparent, opaque));
+  }
+  blendRowScalar(src + x, dst + x, w - x);
+}
+
+__attribute__((target("avx2"))) void blendRowAvx2(const uint32_t* src, uint32_t* dst, int w) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi32(255);
+  const __m256i alphaLane =
+      _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+  const __m256i ff = _mm256_set1_epi16(255);
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+    __m256i a = _mm256_srli_epi32(s, 24);
+    __m256i transparent = _mm256_cmpeq_epi32(a, zero);
+    __m256i opaque = _mm256_cmpeq_epi32(a, full);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(transparent)) == 0xFF) continue;
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(opaque)) == 0xFF) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), s);
+      continue;
+    }
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
+    // Unpacking works within each 128-bit half; packing puts them back alike.
+    __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+    __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+    __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
+    __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
+    __m256i rl = _mm256_add_epi16(
+        _mm256_srli_epi16(_mm256_mullo_epi16(sl, _mm256_or_si256(al, alphaLane)), 8),
+        _mm256_srli_epi16(_mm256_mullo_epi16(dl, _mm256_xor_si256(al, ff)), 8));
+    __m256i rh = _mm256_add_epi16(
+        _mm256_srli_epi16(_mm256_mullo_epi16(sh, _mm256_or_si256(ah, alphaLane)), 8),
+        _mm256_srli_epi16(_mm256_mullo_epi16(dh, _mm256_xor_si256(ah, ff)), 8));
+    __m256i r = _mm256_packus_epi16(rl, rh);
+    r = _mm256_andnot_si256(_mm256_or_si256(transparent, opaque), r);
+    r = _mm256_or_si256(
+        r, _mm256_or_si256(_mm256_and_si256(transparent, d), _mm256_and_si256(opaque, s)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), r);
+  }
+  blendRowSse2(src + x, dst + x, w - x);
+}
+
+#endif
+
+using RowBlend = void (*)(const uint32_t*, uint32_t*, int);
+
+struct Kernel {
+  RowBlend row;
+  const char* name;
+};
+
+Kernel pickKernel() {
+#if ENGINE_BLEND_X86
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return Kernel{blendRowAvx2, "avx2"};
+  return Kernel{blendRowSse2, "sse2"};
+#else
+  return Kernel{blendRowScalar, "scalar"};
+#endif
+}
+
+Kernel& kernel() {
+  static Kernel k = pickKernel();
+  return k;
+}
+
+}  // namespace
+
+void blendArgbRows(const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  const RowBlend row = kernel().row;
+  const auto* s = reinterpret_cast<const uint8_t*>(src);
+  auto* d = reinterpret_cast<uint8_t*>(dst);
+  for (int y = 0; y < h; ++y, s += srcPitch, d += dstPitch) {
+    row(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), w);
+  }
+}
+
+const char* blendArgbKernel() { return kernel().name; }
+
+bool useBlendArgbKernel(const std::string& name) {
+  if (name == "scalar") {
+    kernel() = Kernel{blendRowScalar, "scalar"};
+    return true;
+  }
+#if ENGINE_BLEND_X86
+  if (name == "sse2") {
+    kernel() = Kernel{blendRowSse2, "sse2"};
+    return true;
+  }
+  if (name == "avx2" && __builtin_cpu_supports("avx2")) {
+    kernel() = Kernel{blendRowAvx2, "avx2"};
+    return true;
+  }
+#endif
+  if (name == "best") {
+    kernel() = pickKernel();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,253 @@
+// Our own alpha blitter against SDL's: the kernels on their own (every alpha,
+// texel and target value; mixed runs, odd widths, sub-rectangles), and whole
+// frames drawn by the software renderer with it and without it (clipped and
+// off-canvas sprites, tinted ones, additive ones in between), pixel for pixel.
+#include <SDL.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/sdl/alpha_blend.h"
+#include "engine/sdl/offscreen.h"
+#include "engine/texture.h"
+#include "engine_test_env.h"
+
+namespace {
+
+using namespace engine;
+
+uint32_t& at(SDL_Surface* s, int x, int y) {
+  return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
+}
+
+SDL_Surface* surface(int w, int h, uint32_t format = SDL_PIXELFORMAT_ARGB8888) {
+  return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+}
+
+// Texels in runs of transparent, opaque and in-between alphas, so groups of
+// pixels are all of a kind as often as mixed.
+uint32_t randomTexel(std::mt19937& rng, int& runLeft, int& kind) {
+  if (runLeft-- <= 0) {
+    runLeft = static_cast<int>(rng() % 20);
+    kind = static_cast<int>(rng() % 4);
+  }
+  uint32_t rgb = rng() & 0xFFFFFF;
+  uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? rng() % 256 : 1 + rng() % 254;
+  return a << 24 | rgb;
+}
+
+void fillRandom(SDL_Surface* s, std::mt19937& rng) {
+  int run = 0, kind = 0;
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x) at(s, x, y) = randomTexel(rng, run, kind);
+}
+
+// What SDL's software blitter makes of src over dst for a blended blit.
+void sdlBlend(SDL_Surface* src, SDL_Rect from, SDL_Surface* dst, SDL_Rect to) {
+  SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+  ASSERT_EQ(SDL_BlitSurface(src, &from, dst, &to), 0) << SDL_GetError();
+}
+
+int differing(SDL_Surface* a, SDL_Surface* b, std::string* first) {
+  int n = 0;
+  for (int y = 0; y < a->h; ++y)
+    for (int x = 0; x < a->w; ++x)
+      if (at(a, x, y) != at(b, x, y) && n++ == 0 && first) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "(%d,%d) 0x%08x, SDL 0x%08x", x, y, at(a, x, y),
+                      at(b, x, y));
+        *first = buf;
+      }
+  return n;
+}
+
+class BlendKernels : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!useBlendArgbKernel(GetParam())) GTEST_SKIP() << GetParam() << " not on this CPU";
+  }
+  void TearDown() override { useBlendArgbKernel("best"); }
+};
+
+// Rows of one alpha and texel value over every target value: all 2^24
+// combinations per channel (the channels are blended alike but apart).
+TEST_P(BlendKernels, MatchSdlForEveryAlphaTexelAndTarget) {
+  const int w = 256, h = 256 * 256;
+  SDL_Surface* src = surface(w, h);
+  SDL_Surface* ours = surface(w, h);
+  SDL_Surface* sdl = surface(w, h);
+  ASSERT_TRUE(src && ours && sdl);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t a = y >> 8, s = y & 255, d = x;
+      at(src, x, y) = a << 24 | s << 16 | (255 - s) << 8 | (s * 7 & 255);
+      at(ours, x, y) = at(sdl, x, y) = d << 24 | (255 - d) << 16 | (d * 13 & 255) << 8 | d;
+    }
+  blendArgbRows(static_cast<uint32_t*>(src->pixels), src->pitch,
+                static_cast<uint32_t*>(ours->pixels), ours->pitch, w, h);
+  sdlBlend(src, SDL_Rect{0, 0, w, h}, sdl, SDL_Rect{0, 0, w, h});
+  std::string first;
+  EXPECT_EQ(differing(ours, sdl, &first), 0) << "first at " << first;
+  SDL_FreeSurface(src);
+  SDL_FreeSurface(ours);
+  SDL_FreeSurface(sdl);
+}
+
+// Mixed runs in blocks of every width from 1 to 40 (the vector loops and
+// their tails) at odd places inside bigger surfaces (pitch, offsets).
+TEST_P(BlendKernels, MatchSdlOnMixedRunsAndOddBlocks) {
+  std::mt19937 rng(7);
+  SDL_Surface* src = surface(61, 47);
+  SDL_Surface* ours = surface(83, 59);
+  SDL_Surface* sdl = surface(83, 59);
+  ASSERT_TRUE(src && ours && sdl);
+  SDL_SetSurfaceBlendMode(ours, SDL_BLENDMODE_NONE);  // copied as it is
+  for (int w = 1; w <= 40; ++w) {
+    fillRandom(src, rng);
+    fillRandom(ours, rng);
+    SDL_BlitSurface(ours, nullptr, sdl, nullptr);
+    const int h = 1 + w % 9 * 5;
+    SDL_Rect from{static_cast<int>(rng() % (62 - w)), static_cast<int>(rng() % (48 - h)), w, h};
+    SDL_Rect to{static_cast<int>(rng() % (84 - w)), static_cast<int>(rng() % (60 - h)), w, h};
+    ASSERT_EQ(differing(ours, sdl, nullptr), 0);
+    blendArgbRows(&at(src, from.x, from.y), src->pitch, &at(ours, to.x, to.y), ours->pitch, w, h);
+    sdlBlend(src, from, sdl, to);
+    std::string first;
+    EXPECT_EQ(differing(ours, sdl, &first), 0) << "width " << w << ", first at " << first;
+  }
+  SDL_FreeSurface(src);
+  SDL_FreeSurface(ours);
+  SDL_FreeSurface(sdl);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BlendKernels, ::testing::Values("scalar", "sse2", "avx2"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param);
+                         });
+
+// ---- whole frames ----
+
+struct Quad {
+  int texture;
+  float x, y, w, h;  // design units, bottom-left corner
+  Color4B colour;
+  bool additive;
+  bool clipped;
+};
+
+// Same frames drawn on two canvases, one with our blitter and one without.
+class BlendFrames : public testsupport::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::mt19937 rng(99);
+    for (int i = 0; i < 3; ++i) {
+      const int w = 8 + 29 * i, h = 70 - 23 * i;
+      std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+      int run = 0, kind = 0;
+      for (size_t p = 0; p < px.size(); p += 4) {
+        uint32_t t = randomTexel(rng, run, kind);
+        px[p] = t >> 16 & 255, px[p + 1] = t >> 8 & 255, px[p + 2] = t & 255, px[p + 3] = t >> 24;
+      }
+      textures.emplace_back(
+          Texture2D::createWithRGBA(px.data(), w, h, "blend-" + std::to_string(i)));
+    }
+    for (int i = 0; i < 400; ++i) {
+      Quad q;
+      q.texture = i % 3;
+      q.w = static_cast<float>(textures[q.texture]->pixelsWide());
+      q.h = static_cast<float>(textures[q.texture]->pixelsHigh());
+      // Whole and half-pixel places, some hanging over every edge.
+      q.x = static_cast<float>(static_cast<int>(rng() % 760) - 80) + (i % 4 == 1 ? 0.5f : 0);
+      q.y = static_cast<float>(static_cast<int>(rng() % 1100) - 80) + (i % 4 == 2 ? 0.25f : 0);
+      q.colour = i % 7 == 3 ? Color4B(200, 120, 255, 180) : Color4B(255, 255, 255, 255);
+      q.additive = i % 11 == 5;
+      q.clipped = i % 5 == 0;
+      quads.push_back(q);
+    }
+  }
+
+  void drawFrame(SdlRenderer& r) {
+    r.beginFrame();
+    Vertex bg[6];
+    const Vec2 corners[6] = {{0, 0}, {640, 0}, {640, 960}, {0, 0}, {640, 960}, {0, 960}};
+    for (int i = 0; i < 6; ++i) bg[i] = Vertex{corners[i], {0, 0}, Color4B(30, 60, 90, 255)};
+    r.drawTriangles(nullptr, bg, 6, BlendMode::Alpha);
+    for (const Quad& q : quads) {
+      if (q.clipped) r.pushClip(Rect(101.5f, 213, 377, 420));
+      Vertex v[4] = {{Vec2(q.x, q.y), {0, 1}, q.colour},
+                     {Vec2(q.x + q.w, q.y), {1, 1}, q.colour},
+                     {Vec2(q.x + q.w, q.y + q.h), {1, 0}, q.colour},
+                     {Vec2(q.x, q.y + q.h), {0, 0}, q.colour}};
+      Vertex tri[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+      r.drawTriangles(textures[q.texture].get(), tri, 6,
+                      q.additive ? BlendMode::Additive : BlendMode::Alpha);
+      if (q.clipped) r.popClip();
+    }
+    r.endFrame();
+  }
+
+  // Three frames (tinted copies are made at their second request).
+  std::vector<uint8_t> picture(bool own, uint64_t& blends) {
+    OffscreenCanvas canvas(640, 960);
+    EXPECT_TRUE(canvas.ok());
+    canvas.renderer().setOwnBlending(own);
+    for (int f = 0; f < 3; ++f) drawFrame(canvas.renderer());
+    blends = canvas.renderer().stats().blends;
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_TRUE(canvas.renderer().readPixels(rgba, w, h));
+    EXPECT_EQ(w * h * 4, static_cast<int>(rgba.size()));
+    return rgba;
+  }
+
+  std::vector<RefPtr<Texture2D>> textures;
+  std::vector<Quad> quads;
+};
+
+TEST_F(BlendFrames, OwnBlitterDrawsWhatSdlDraws) {
+  uint64_t ownBlends = 0, sdlBlends = 0;
+  std::vector<uint8_t> ours = picture(true, ownBlends);
+  std::vector<uint8_t> sdl = picture(false, sdlBlends);
+  // Of the 1,200 quads some are off the canvas or the clip, the additive ones
+  // and the first frames' tinted ones are SDL's; the rest went through ours.
+  EXPECT_GT(ownBlends, 600u);
+  EXPECT_EQ(sdlBlends, 0u);
+  ASSERT_EQ(ours.size(), sdl.size());
+  size_t differ = 0, first = 0;
+  for (size_t i = 0; i < ours.size(); ++i)
+    if (ours[i] != sdl[i] && differ++ == 0) first = i / 4;
+  EXPECT_EQ(differ, 0u) << "first at (" << first % 640 << "," << first / 640 << ")";
+}
+
+// A canvas whose channels are laid out otherwise than the textures gets no
+// blitter: SDL converts while it blends.
+using BlendCanvas = testsupport::EngineTest;
+
+TEST_F(BlendCanvas, OtherChannelOrderIsLeftToSdl) {
+  SDL_Surface* s = surface(64, 64, SDL_PIXELFORMAT_RGBA8888);
+  ASSERT_TRUE(s);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(s);
+  ASSERT_TRUE(sdl);
+  {
+    SdlRenderer r(sdl, SDL_PIXELFORMAT_ARGB8888);  // textures in ARGB
+    r.setCanvasSurface(s);
+    Director::instance().setFrameSize(Size(64, 64));
+    Director::instance().setDesignResolutionSize(64, 64, ResolutionPolicy::ShowAll);
+    std::vector<uint8_t> px(16 * 16 * 4, 128);
+    RefPtr<Texture2D> t(Texture2D::createWithRGBA(px.data(), 16, 16, "blend-order"));
+    Vertex v[6] = {{Vec2(8, 8), {0, 1}, {}}, {Vec2(24, 8), {1, 1}, {}},  {Vec2(24, 24), {1, 0}, {}},
+                   {Vec2(8, 8), {0, 1}, {}}, {Vec2(24, 24), {1, 0}, {}}, {Vec2(8, 24), {0, 0}, {}}};
+    r.beginFrame();
+    r.drawTriangles(t.get(), v, 6, BlendMode::Alpha);
+    r.endFrame();
+    EXPECT_EQ(r.stats().copies, 1u);
+    EXPECT_EQ(r.stats().blends, 0u);
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(s);
+}
+
+}  // namespace
