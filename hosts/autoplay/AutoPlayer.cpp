@@ -1,16 +1,20 @@
 #include "AutoPlayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "Battle.h"
 #include "ChapterScene.h"
+#include "GameMessageBox.h"
 #include "GameScene.h"
 #include "ItemSelectScene.h"
 #include "JewelBot.h"
 #include "JewelPanel.h"
 #include "MyLayerBase.h"
 #include "Notify.h"
+#include "Player.h"
 #include "RoleInfoScene.h"
 #include "ScreenDirectory.h"
 #include "ScreenKit.h"
@@ -42,7 +46,8 @@ enum {
   MODE_CHALLENGE = 1003,
   MODE_ROLE_INFO = 1007,
   DIFFICULTY_EASY = 1001,  // + difficulty - 1
-  ITEM_SLOT = 1004,        // + slot
+  ITEM_COINS = 1001,
+  ITEM_SLOT = 1004,  // + slot
   ITEM_START = 1008,
   ITEM_GUIDE = 124,
   PAUSE_RESUME = 1001,
@@ -57,8 +62,13 @@ enum {
   PRIZE_EXIT = 2002,
   PRIZE_COINS = 3001,
   ROLE_BACK = 1000,
+  ROLE_DIAMONDS = 1006,
   ROLE_TAB = 1110,  // + tab
+  BOX_NO_DIAMOND_PAGE = 101,
+  BOX_PURCHASE_PAGE = 103,
+  BOX_NO_COIN_PAGE = 104,
 };
+constexpr int kMaxSkillsInBattle = 3;
 const int kSkillButtons[3] = {1041, 1051, 1061};
 
 CStageService* Stages() { return CSingleton<CStageService>::g_pSingleton; }
@@ -92,6 +102,56 @@ int LabelNumber(Node* n) {
   return label ? std::atoi(label->getString().c_str()) : -1;
 }
 
+// The number after `prefix` in a label's text ("X 2", "$ 150"); -1 otherwise.
+int NumberAfter(const engine::Label* label, const char* prefix) {
+  if (!label) return -1;
+  const std::string& text = label->getString();
+  const size_t n = std::char_traits<char>::length(prefix);
+  if (text.compare(0, n, prefix) != 0) return -1;
+  return std::atoi(text.c_str() + n);
+}
+
+bool Contains(const std::vector<int>& v, int x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+std::string ListText(const std::vector<int>& v) {
+  std::string out;
+  for (int x : v) out += (out.empty() ? "" : " ") + std::to_string(x);
+  return out.empty() ? "none" : out;
+}
+
+// The role-info table's cells on show, in table order: only these can be
+// touched.
+std::vector<CRoleInfoCell*> CellsOnShow(engine::TableView* table) {
+  std::vector<CRoleInfoCell*> cells;
+  if (!table) return cells;
+  const engine::Rect view = table->getViewRect();
+  for (engine::TableViewCell* c : table->getUsedCells()) {
+    auto* cell = dynamic_cast<CRoleInfoCell*>(c);
+    if (cell && cell->m_pButton && ShownOnScreen(cell->m_pButton) &&
+        view.containsPoint(CentreOf(cell->m_pButton)))
+      cells.push_back(cell);
+  }
+  std::sort(cells.begin(), cells.end(),
+            [](CRoleInfoCell* a, CRoleInfoCell* b) { return a->getIdx() < b->getIdx(); });
+  return cells;
+}
+
+// A cell's price as its label shows it (not-owned pieces only); -1 otherwise.
+int ShownPrice(const CRoleInfoCell* cell) {
+  if (cell->m_bHave || !cell->m_pPrice || !cell->m_pPrice->isVisible()) return -1;
+  return LabelNumber(cell->m_pPrice);
+}
+
+// The visible page of a message box; -1 when none is.
+int VisiblePage(Node* box) {
+  for (int tag = CGameMessageBox::TAG_FIRST_PAGE; tag < CGameMessageBox::TAG_FIRST_PAGE + 5; ++tag)
+    if (Node* page = FindNodeByTag(box, tag))
+      if (page->isVisible()) return tag;
+  return -1;
+}
+
 }  // namespace
 
 SGoal SGoal::Story(int chapter, int difficulty) {
@@ -115,32 +175,50 @@ SGoal SGoal::Challenge() {
   return g;
 }
 
-SGoal SGoal::RoleInfo() {
+SGoal SGoal::RoleInfo(bool chooseSkills, bool shop) {
   SGoal g;
   g.kind = EKind::RoleInfo;
+  g.chooseSkills = chooseSkills;
+  g.shop = shop;
+  return g;
+}
+
+SGoal SGoal::withItems(int slots) const {
+  SGoal g = *this;
+  g.items = slots;
   return g;
 }
 
 std::string SGoal::describe() const {
   char line[96];
+  std::string text = "?";
   switch (kind) {
     case EKind::Story:
       std::snprintf(line, sizeof line, "play story chapter %d to its end at difficulty %d", chapter,
                     difficulty);
-      return line;
+      text = line;
+      break;
     case EKind::Endless:
       std::snprintf(line, sizeof line, "play an endless run: %d wins, then a loss", wins);
-      return line;
+      text = line;
+      break;
     case EKind::Challenge:
-      return "play the challenge to its result";
+      text = "play the challenge to its result";
+      break;
     case EKind::RoleInfo:
-      return "visit role info and equip the best owned piece";
+      text = std::string("visit role info") + (chooseSkills ? ", choose the skills" : "") +
+             (shop ? ", shop for equipment" : "") + " and wear the best owned pieces";
+      break;
   }
-  return "?";
+  if (items > 0) text += ", taking " + std::to_string(items) + " items into each battle";
+  return text;
 }
 
 std::vector<SGoal> WholeGameScript() {
-  return {SGoal::Story(1), SGoal::Endless(3), SGoal::Challenge(), SGoal::RoleInfo()};
+  // Role info comes between the story and the other modes, so their battles
+  // carry what it chose and bought.
+  return {SGoal::Story(1).withItems(2), SGoal::RoleInfo(), SGoal::Endless(3),
+          SGoal::Challenge().withItems(3)};
 }
 
 CAutoPlayer::CAutoPlayer(std::vector<SGoal> script, uint32_t seed) : m_seed(seed) {
@@ -184,7 +262,7 @@ void CAutoPlayer::finishGoal(EGoalState state, const std::string& note) {
   m_current = state == EGoalState::Failed ? m_goals.size() : m_current + 1;
   m_itemsChosen = 0;
   m_goingToNextChapter = false;
-  m_roleTab = 1;
+  m_onRoleScreen = false;
   if (SGoalResult* next = goal()) {
     next->state = EGoalState::Running;
     log("goal: " + next->goal.describe());
@@ -280,6 +358,8 @@ void CAutoPlayer::update(float dt) {
     m_screen = name;
     m_onScreen = 0;
     m_shownReported = false;
+    m_onItemScreen = false;
+    m_onRoleScreen = false;
     if (m_inBattle && !dynamic_cast<CGameScene*>(layer)) m_inBattle = false;
   }
   m_onScreen += dt;
@@ -302,7 +382,8 @@ void CAutoPlayer::update(float dt) {
 
   // A message box over any screen is answered first.
   if (Node* box = FindNamed(scene, "CGameMessageBox")) {
-    if (tapTag(BOX_FIRST_BUTTON, box)) return;
+    answerMessageBox(box);
+    if (!m_queue.empty()) return;
   }
 
   if (battle) {
@@ -445,30 +526,87 @@ void CAutoPlayer::onStages(Node* layer) {
 void CAutoPlayer::onItems(Node* layer) {
   auto* items = dynamic_cast<CItemSelectScene*>(layer);
   if (!items) return;
-  if (Node* guide = items->getChildByTag(ITEM_GUIDE)) {
+  if (items->getChildByTag(ITEM_GUIDE)) {
     log("read the items guide");
-    tapAt(ShownOnScreen(guide) ? kMiddle : kMiddle);
+    tapAt(kMiddle);
     wait(30);
     return;
   }
   SGoalResult* g = goal();
-  const int want = g ? g->goal.items : 0;
-  if (m_itemsChosen < want && m_itemsChosen < CItemSelectScene::kSlots) {
-    const int slot = m_itemsChosen++;
-    if (!items->slot(slot).m_bChosen && items->slot(slot).m_nItemID >= 0) {
-      log("choose item slot " + std::to_string(slot + 1));
-      tapTag(ITEM_SLOT + slot, layer);
-      wait(20);
-    }
-    return;
-  }
   if (!g) {
     m_queue.push_back({STouch::Back, Vec2()});
     wait(60);
     return;
   }
-  log("start the battle");
-  m_itemsChosen = 0;
+  const int coins = LabelNumber(FindNodeByTag(layer, ITEM_COINS));
+  if (!m_onItemScreen) {
+    m_onItemScreen = true;
+    m_itemsChosen = 0;
+    SItemVisit visit;
+    visit.mode = Stages() ? Stages()->getGameMode() : -1;
+    visit.coinsOnArrival = coins;
+    m_itemVisits.push_back(visit);
+  }
+  SItemVisit& visit = m_itemVisits.back();
+  const int want = std::min(g->goal.items, CItemSelectScene::kSlots);
+  if (want > 0) {
+    // A slot not taken shows its item's name and description only while
+    // chosen: the player reads each such item once, choosing it and putting
+    // it back (one bought for the look is given back).
+    for (int slot = want; slot < CItemSelectScene::kSlots; ++slot) {
+      const CItemCellInfo& cell = items->slot(slot);
+      if (cell.m_nItemID < 0 || cell.m_bChosen || Contains(m_itemsRead, cell.m_nItemID)) continue;
+      const int price = NumberAfter(cell.m_pText, "$ ");
+      if (price > coins || (price < 0 && NumberAfter(cell.m_pText, "X ") < 0)) continue;
+      Node* button = FindNodeByTag(layer, ITEM_SLOT + slot);
+      if (!tapNode(button)) continue;
+      wait(20);
+      tapNode(button);
+      wait(20);
+      log("read item " + std::to_string(cell.m_nItemID) + " and put it back");
+      m_itemsRead.push_back(cell.m_nItemID);
+      visit.read.push_back(cell.m_nItemID);
+      return;
+    }
+  }
+  // One slot a look: the coin figure is read again after each purchase.
+  while (m_itemsChosen < want) {
+    const int slot = m_itemsChosen++;
+    const CItemCellInfo& cell = items->slot(slot);
+    if (cell.m_nItemID < 0 || cell.m_bChosen) continue;
+    SItemVisit::SPick pick;
+    pick.slot = slot;
+    pick.item = cell.m_nItemID;
+    pick.ownedShown = NumberAfter(cell.m_pText, "X ");
+    if (pick.ownedShown < 0) {
+      pick.price = NumberAfter(cell.m_pText, "$ ");
+      if (pick.price < 0) continue;  // a slot text the player cannot read
+      if (pick.price > coins) {
+        log("item " + std::to_string(pick.item) + " costs " + std::to_string(pick.price) +
+            ", more than the " + std::to_string(coins) + " coins on hand");
+        visit.unaffordable.push_back(pick.item);
+        continue;
+      }
+    }
+    if (!tapTag(ITEM_SLOT + slot, layer)) continue;
+    log((pick.bought() ? "buy and choose item " : "choose owned item ") +
+        std::to_string(pick.item) +
+        (pick.bought() ? " for " + std::to_string(pick.price) + " coins"
+                       : " (" + std::to_string(pick.ownedShown) + " owned)"));
+    visit.chosen.push_back(pick);
+    wait(20);
+    return;
+  }
+  if (visit.coinsAtStart < 0) {
+    // What the battle takes: the picks whose slots show as chosen now.
+    std::vector<SItemVisit::SPick> taken;
+    for (const SItemVisit::SPick& p : visit.chosen)
+      if (items->slot(p.slot).m_bChosen) taken.push_back(p);
+    visit.chosen = taken;
+    visit.coinsAtStart = coins;
+    log("start the battle with " + std::to_string(taken.size()) + " items, " +
+        std::to_string(coins) + " coins left");
+  }
   tapTag(ITEM_START, layer);
   wait(60);
 }
@@ -506,6 +644,7 @@ void CAutoPlayer::onBattle(Node* layer) {
     m_inBattle = true;
     m_battleOver = false;
     m_battle = SBattle();
+    m_loadoutSeen = false;
     if (stages) {
       m_battle.mode = stages->getGameMode();
       m_battle.chapter = stages->m_nChapterID;
@@ -565,6 +704,16 @@ void CAutoPlayer::onBattle(Node* layer) {
   }
   CJewelPanel* board = screen->jewelPanel();
   if (!board) return;
+  if (!m_loadoutSeen) {
+    // The skills the battle gave the player's slots.
+    m_loadoutSeen = true;
+    CBattle* fight = CSingleton<CBattle>::g_pSingleton;
+    if (fight && fight->m_pPlayer)
+      for (const auto& skill : fight->m_pPlayer->m_vecSkill)
+        if (skill) m_battle.loadout.push_back(skill->m_nID);
+    for (int id : m_battle.loadout)
+      if (!Contains(m_triedSkills, id)) m_triedSkills.push_back(id);
+  }
   // An endless run idles once it has its wins, so the monster ends it.
   if (g->goal.kind == SGoal::EKind::Endless) {
     int wins = 0;
@@ -637,7 +786,8 @@ void CAutoPlayer::onChallengeResult(Node* layer) {
 
 void CAutoPlayer::onPrizeBoard(Node* layer) {
   if (m_awaitingResult && !m_battles.empty()) {
-    m_battles.back().shownCoins = LabelNumber(FindNodeByTag(layer, PRIZE_COINS));
+    m_battles.back().shownCoins =
+        NumberAfter(dynamic_cast<engine::Label*>(FindNodeByTag(layer, PRIZE_COINS)), "X ");
     m_awaitingResult = false;
     log("prize board: " + std::to_string(m_battles.back().shownCoins) + " run coins");
   }
@@ -651,51 +801,172 @@ void CAutoPlayer::onPrizeBoard(Node* layer) {
   wait(30);
 }
 
+void CAutoPlayer::answerMessageBox(Node* box) {
+  const int page = VisiblePage(box);
+  if (!tapTag(BOX_FIRST_BUTTON, box)) return;
+  const int piece = m_askedPiece;
+  m_askedPiece = -1;
+  SRoleVisit* visit = m_onRoleScreen && !m_roleVisits.empty() ? &m_roleVisits.back() : nullptr;
+  if (page == BOX_PURCHASE_PAGE && visit && piece >= 0) {
+    log("role info: buy piece " + std::to_string(piece));
+    visit->bought.push_back(piece);
+  } else if (page == BOX_NO_DIAMOND_PAGE && visit && piece >= 0) {
+    log("role info: not enough diamonds for piece " + std::to_string(piece));
+    visit->refused.push_back(piece);
+    m_askRefused = true;
+  } else if (page == BOX_NO_COIN_PAGE) {
+    log("not enough coins");
+  } else {
+    log("close a message box (page " + std::to_string(page) + ")");
+  }
+  wait(20);
+}
+
 void CAutoPlayer::onRoleInfo(Node* layer) {
   auto* screen = dynamic_cast<CRoleInfoScene*>(layer);
   SGoalResult* g = goal();
-  if (!screen || !g || g->goal.kind != SGoal::EKind::RoleInfo || m_roleTab > 3) {
-    if (g && g->goal.kind == SGoal::EKind::RoleInfo)
-      finishGoal(EGoalState::Done, std::to_string(m_equipped.size()) + " pieces worn");
+  const bool mine = screen && g && g->goal.kind == SGoal::EKind::RoleInfo;
+  if (mine && !m_onRoleScreen) {
+    m_onRoleScreen = true;
+    m_roleTab = g->goal.chooseSkills ? 0 : 1;
+    m_tabStep = ETabStep::Ask;
+    m_askedPiece = -1;
+    m_wantSkills.clear();
+    SRoleVisit visit;
+    visit.diamondsOnArrival = LabelNumber(FindNodeByTag(layer, ROLE_DIAMONDS));
+    m_roleVisits.push_back(visit);
+  }
+  if (!mine || m_roleTab >= CRoleInfoScene::kTabs) {
+    if (mine) {
+      SRoleVisit& visit = m_roleVisits.back();
+      visit.diamondsLeft = LabelNumber(FindNodeByTag(layer, ROLE_DIAMONDS));
+      finishGoal(EGoalState::Done, "skills in battle: " + ListText(visit.skillsIn) +
+                                       "; worn: " + ListText(visit.worn) +
+                                       "; bought: " + ListText(visit.bought) + "; " +
+                                       std::to_string(visit.diamondsLeft) + " diamonds left");
+    }
     tapTag(ROLE_BACK, layer);
     wait(30);
     return;
   }
-  if (Node* guide = FindNamed(layer, "CGameGuide")) {
-    (void)guide;
+  if (FindNamed(layer, "CGameGuide")) {
     log("read the role-info guide");
     tapAt(kMiddle);
     wait(30);
     return;
   }
-  // Each equipment tab in turn: wear the last (best) owned piece on show.
   if (screen->currentTab() != m_roleTab) {
     tapTag(ROLE_TAB + m_roleTab, layer);
     wait(20);
     return;
   }
-  engine::TableView* table = screen->table();
-  CRoleInfoCell* best = nullptr;
-  const unsigned n = table ? screen->numberOfCellsInTableView(table) : 0;
-  for (unsigned i = 0; i < n; ++i) {
-    auto* cell = dynamic_cast<CRoleInfoCell*>(table->cellAtIndex(i));
-    if (cell && cell->m_bHave && cell->m_nEquipID >= 0 && cell->m_pButton &&
-        ShownOnScreen(cell->m_pButton))
-      best = cell;
+  const bool touched = m_roleTab == 0 ? chooseSkills(layer) : shopAndWear(layer);
+  if (touched) return;
+  ++m_roleTab;  // this tab is done
+  m_tabStep = ETabStep::Ask;
+}
+
+bool CAutoPlayer::chooseSkills(Node* layer) {
+  auto* screen = static_cast<CRoleInfoScene*>(layer);
+  const std::vector<CRoleInfoCell*> cells = CellsOnShow(screen->table());
+  if (m_wantSkills.empty()) {
+    // Skills not tried in a battle yet go first, then the tried ones, in
+    // the table's order.
+    for (int pass = 0; pass < 2; ++pass)
+      for (CRoleInfoCell* c : cells)
+        if (c->m_nSkillID >= 0 && Contains(m_triedSkills, c->m_nSkillID) == (pass == 1) &&
+            static_cast<int>(m_wantSkills.size()) < kMaxSkillsInBattle)
+          m_wantSkills.push_back(c->m_nSkillID);
+    if (m_wantSkills.empty()) return false;
+    log("role info: skills wanted in battle: " + ListText(m_wantSkills));
   }
-  const int tab = m_roleTab++;
-  if (!best) {
-    log("role info: nothing owned on tab " + std::to_string(tab));
-    return;
+  auto inUse = [](const CRoleInfoCell* c) {
+    return c->m_pInUseMark && c->m_pInUseMark->isVisible();
+  };
+  // Out first, so no more than three are ever in and none is replaced.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (CRoleInfoCell* c : cells) {
+      const bool wanted = Contains(m_wantSkills, c->m_nSkillID);
+      if (c->m_nSkillID < 0 || inUse(c) != (pass == 0) || wanted == (pass == 0)) continue;
+      log(std::string("role info: ") + (pass == 0 ? "take skill " : "put skill ") +
+          std::to_string(c->m_nSkillID) + (pass == 0 ? " out of battle" : " into battle"));
+      tapAt(CentreOf(c->m_pButton));
+      wait(20);
+      return true;
+    }
   }
-  m_equipped.push_back(best->m_nEquipID);
-  if (best->m_bInUse) {
-    log("role info: piece " + std::to_string(best->m_nEquipID) + " is already worn");
-    return;
+  std::vector<int>& in = m_roleVisits.back().skillsIn;
+  in.clear();
+  for (CRoleInfoCell* c : cells)
+    if (c->m_nSkillID >= 0 && inUse(c)) in.push_back(c->m_nSkillID);
+  return false;
+}
+
+bool CAutoPlayer::shopAndWear(Node* layer) {
+  auto* screen = static_cast<CRoleInfoScene*>(layer);
+  SRoleVisit& visit = m_roleVisits.back();
+  const std::vector<CRoleInfoCell*> cells = CellsOnShow(screen->table());
+  const int diamonds = LabelNumber(FindNodeByTag(layer, ROLE_DIAMONDS));
+  // The dearest piece on show not owned, within `budget` when one is given.
+  auto dearest = [&](int budget) -> CRoleInfoCell* {
+    CRoleInfoCell* best = nullptr;
+    for (CRoleInfoCell* c : cells) {
+      const int price = ShownPrice(c);
+      if (c->m_nEquipID < 0 || price < 0 || (budget >= 0 && price > budget)) continue;
+      if (!best || price >= ShownPrice(best)) best = c;
+    }
+    return best;
+  };
+  auto ask = [&](CRoleInfoCell* c) {
+    m_askedPiece = c->m_nEquipID;
+    log("role info: ask for piece " + std::to_string(c->m_nEquipID) + " (" +
+        std::to_string(ShownPrice(c)) + " diamonds, " + std::to_string(diamonds) + " on hand)");
+    tapAt(CentreOf(c->m_pButton));
+    wait(20);
+  };
+  const SGoal& goal = m_goals[m_current].goal;
+  switch (m_tabStep) {
+    case ETabStep::Ask:
+      m_tabStep = ETabStep::Afford;
+      m_askRefused = false;
+      if (CRoleInfoCell* c = goal.shop ? dearest(-1) : nullptr) {
+        ask(c);
+        return true;
+      }
+      return shopAndWear(layer);
+    case ETabStep::Afford: {
+      m_tabStep = ETabStep::Wear;
+      // When the dearest was refused, the dearest the diamonds cover.
+      if (CRoleInfoCell* c = goal.shop && m_askRefused ? dearest(diamonds) : nullptr) {
+        ask(c);
+        return true;
+      }
+      return shopAndWear(layer);
+    }
+    case ETabStep::Wear: {
+      m_tabStep = ETabStep::Done;
+      // The last owned piece in the table's order is the best of its kind.
+      CRoleInfoCell* best = nullptr;
+      for (CRoleInfoCell* c : cells)
+        if (c->m_bHave && c->m_nEquipID >= 0) best = c;
+      if (!best) {
+        log("role info: nothing owned on tab " + std::to_string(m_roleTab));
+        return false;
+      }
+      visit.worn.push_back(best->m_nEquipID);
+      if (best->m_bInUse) {
+        log("role info: piece " + std::to_string(best->m_nEquipID) + " is already worn");
+        return false;
+      }
+      log("role info: wear piece " + std::to_string(best->m_nEquipID));
+      tapAt(CentreOf(best->m_pButton));
+      wait(20);
+      return true;
+    }
+    case ETabStep::Done:
+      break;
   }
-  log("role info: wear piece " + std::to_string(best->m_nEquipID));
-  tapAt(CentreOf(best->m_pButton));
-  wait(20);
+  return false;
 }
 
 }  // namespace autoplay

@@ -11,7 +11,17 @@
 //   SGoal::Endless(3)      an endless run: three battles won by the bot, then
 //                          idle until the monster wins, then the prize board
 //   SGoal::Challenge()     a challenge battle to its result screen
-//   SGoal::RoleInfo()      the role-info screen, equipping the best piece owned
+//   SGoal::RoleInfo()      the role-info screen: the skills tab puts up to
+//                          three skills into battle, those not tried yet
+//                          first; each equipment tab asks for the dearest
+//                          piece not owned (bought when the diamonds cover
+//                          it, else the dearest one they do cover), then
+//                          wears the best piece owned
+//   .withItems(2)          the item screen before each of the goal's battles
+//                          chooses the first two slots, buying an item not
+//                          owned when the coins cover it; an item in the
+//                          other slots is read about once (chosen and put
+//                          back, which gives back what it cost)
 // Anything in the way (the daily sign-in, dialogs, guides, message boxes) is
 // answered as it comes. A goal whose screen is not part of the build, or that
 // stays on one screen too long, ends as failed with a line saying why; the
@@ -49,12 +59,41 @@ struct SGoal {
   int wins = 0;        // Endless: battles the bot wins before it idles
   int items = 0;       // item slots to choose before each battle (bought if not owned)
   bool skills = true;  // use the player's skills when they are ready
+  // RoleInfo: choose the skills that go into battle; shop for equipment.
+  bool chooseSkills = true;
+  bool shop = true;
 
   static SGoal Story(int chapter, int difficulty = 1);
   static SGoal Endless(int wins);
   static SGoal Challenge();
-  static SGoal RoleInfo();
+  static SGoal RoleInfo(bool chooseSkills = true, bool shop = true);
+  SGoal withItems(int slots) const;
   std::string describe() const;
+};
+
+// One visit of the item screen, as its labels showed it.
+struct SItemVisit {
+  struct SPick {
+    int slot = -1, item = -1;
+    int ownedShown = -1;  // the count the slot showed ("X n"); -1 when it showed a price
+    int price = -1;       // the price it showed ("$ p"); -1 when owned
+    bool bought() const { return ownedShown < 0; }
+  };
+  int mode = -1;
+  int coinsOnArrival = -1;        // the screen's coin figure before the first touch
+  int coinsAtStart = -1;          // and when the battle was started
+  std::vector<SPick> chosen;      // the slots chosen when the battle was started
+  std::vector<int> unaffordable;  // items wanted whose price the coins did not cover
+  std::vector<int> read;          // items chosen to read about, then put back
+};
+
+// One visit of the role-info screen, as its labels and cells showed it.
+struct SRoleVisit {
+  std::vector<int> skillsIn;  // the skills in battle when the skills tab was left
+  std::vector<int> worn;      // the pieces chosen to wear (worn already or now)
+  std::vector<int> bought;    // pieces bought with diamonds
+  std::vector<int> refused;   // pieces asked for that the diamonds did not cover
+  int diamondsOnArrival = -1, diamondsLeft = -1;
 };
 
 // One battle as the player saw it.
@@ -64,12 +103,14 @@ struct SBattle {
   bool won = false;
   float seconds = 0;  // game time from the first move to the end
   int moves = 0, skills = 0;
-  int shownCoins = -1;  // the result screen's coin figure, when one was shown
-  int shownStars = -1;  // the story result's stars
+  int shownCoins = -1;       // the result screen's coin figure, when one was shown
+  int shownStars = -1;       // the story result's stars
+  std::vector<int> loadout;  // the skills in the battle's skill slots, in slot order
 };
 
-// The whole game as ./play --autoplay plays it: chapter 1 into chapter 2, an
-// endless run, the challenge, then role info.
+// The whole game as ./play --autoplay plays it: chapter 1 into chapter 2 with
+// two items a battle, role info, an endless run, then the challenge with
+// three items.
 std::vector<SGoal> WholeGameScript();
 
 enum class EGoalState { Pending, Running, Done, Failed };
@@ -101,8 +142,8 @@ class CAutoPlayer {
   bool failed() const;
   const std::vector<SGoalResult>& goals() const { return m_goals; }
   const std::vector<SBattle>& battles() const { return m_battles; }
-  // The pieces the role-info goal chose to wear (worn already or now).
-  const std::vector<int>& equipped() const { return m_equipped; }
+  const std::vector<SItemVisit>& itemVisits() const { return m_itemVisits; }
+  const std::vector<SRoleVisit>& roleVisits() const { return m_roleVisits; }
   // The engine asserts raised while playing (the game's faults), in order.
   const std::vector<std::string>& asserts() const { return m_assertLines; }
   // The type name of the screen on show ("" during a screen change).
@@ -143,6 +184,9 @@ class CAutoPlayer {
   void onChallengeResult(engine::Node* layer);
   void onPrizeBoard(engine::Node* layer);
   void onRoleInfo(engine::Node* layer);
+  bool chooseSkills(engine::Node* layer);
+  bool shopAndWear(engine::Node* layer);
+  void answerMessageBox(engine::Node* box);
   void leaveBattle(engine::Node* layer);
   void battleEnded(bool won);
 
@@ -163,11 +207,22 @@ class CAutoPlayer {
   bool m_awaitingResult = false;
   SBattle m_battle;
   int m_itemsChosen = 0;
+  std::vector<SItemVisit> m_itemVisits;
+  bool m_onItemScreen = false;   // m_itemVisits.back() is the visit in progress
+  std::vector<int> m_itemsRead;  // items whose slot was read once already
   bool m_goingToNextChapter = false;
   bool m_observing = false;
+  bool m_loadoutSeen = false;
   uint64_t m_asserts = 0;
-  int m_roleTab = 1;  // the role-info equipment tab to look at next
-  std::vector<int> m_equipped;
+  // The role-info visit in progress: the tab to work on and how far it got.
+  std::vector<SRoleVisit> m_roleVisits;
+  bool m_onRoleScreen = false;
+  int m_roleTab = 0;
+  enum class ETabStep { Ask, Afford, Wear, Done } m_tabStep = ETabStep::Ask;
+  int m_askedPiece = -1;  // the piece whose message box is awaited
+  bool m_askRefused = false;
+  std::vector<int> m_wantSkills;   // chosen once per visit
+  std::vector<int> m_triedSkills;  // skills in any battle's loadout so far
   std::vector<std::string> m_assertLines;
 };
 
