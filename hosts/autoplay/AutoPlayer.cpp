@@ -726,6 +726,9 @@ void CAutoPlayer::onBattle(Node* layer) {
       if (!screen->isSkillReady(i)) continue;
       if (tapTag(kSkillButtons[i], layer)) {
         ++m_battle.skills;
+        if (i < static_cast<int>(m_battle.loadout.size()) &&
+            !Contains(m_battle.fired, m_battle.loadout[i]))
+          m_battle.fired.push_back(m_battle.loadout[i]);
         wait(10);
         return;
       }

@@ -106,6 +106,7 @@ struct SBattle {
   int shownCoins = -1;       // the result screen's coin figure, when one was shown
   int shownStars = -1;       // the story result's stars
   std::vector<int> loadout;  // the skills in the battle's skill slots, in slot order
+  std::vector<int> fired;    // those the player fired, each once, in first-use order
 };
 
 // The whole game as ./play --autoplay plays it: chapter 1 into chapter 2 with
