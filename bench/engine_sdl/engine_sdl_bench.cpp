@@ -16,6 +16,9 @@
 // window figure, on a real or a virtual display (xvfb-run -s "-screen 0
 // 1024x1024x24" <this binary>; SDL_RENDER_DRIVER=software for SDL's software
 // renderer). Without a display they are skipped with a message.
+// The blit alone, 1,000 of the 64 x 64 sprites onto the canvas surface per
+// iteration: SpriteBlit/Sdl (SDL_BlitSurface, what SDL's software renderer
+// runs for such a copy) and /Own (our blitter, which the renderer uses).
 // BORRELS_BENCH_PICTURES=<dir> saves the last offscreen frame of each scene.
 //
 // The battle screen mid-fight needs the game library: bench/game_draw.
@@ -36,6 +39,7 @@
 #include "engine/director.h"
 #include "engine/label.h"
 #include "engine/layer.h"
+#include "engine/sdl/alpha_blend.h"
 #include "engine/sdl/offscreen.h"
 #include "engine/sdl/sdl_app.h"
 #include "engine/sprite.h"
@@ -409,6 +413,64 @@ BENCHMARK(BM_RotatingScene_Engine)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_RotatingScene_RawSdl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+
+// ---- the blit alone ----
+
+enum class Blit { Sdl, Own };
+
+void spriteBlits(benchmark::State& state, Blit how) {
+  std::vector<uint8_t> px = discPixels(kMoverSide, rimFor(kMoverSide));
+  SDL_Surface* rgba = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kMoverSide, kMoverSide, 32,
+                                                         kMoverSide * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* src = rgba ? SDL_ConvertSurfaceFormat(rgba, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!src || !dst) {
+    state.SkipWithError("no surfaces");
+  } else {
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+    const auto* texels = static_cast<const uint32_t*>(src->pixels);
+    std::vector<Mover> m = movers();
+    for (auto _ : state) {
+      for (Mover& v : m) {
+        step(v, kDt);
+        SDL_Rect to{static_cast<int>(v.x) - kMoverSide / 2,
+                    kH - static_cast<int>(v.y) - kMoverSide / 2, kMoverSide, kMoverSide};
+        if (how == Blit::Sdl) {
+          SDL_BlitSurface(src, nullptr, dst, &to);
+          continue;
+        }
+        // Clipped to the surface as SDL clips (movers overshoot the edge a little).
+        SDL_Rect in;
+        const SDL_Rect all{0, 0, kW, kH};
+        if (!SDL_IntersectRect(&to, &all, &in)) continue;
+        const int sx = in.x - to.x, sy = in.y - to.y;
+        const uint32_t* from = texels + sy * (src->pitch / 4) + sx;
+        auto* at =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + in.y * dst->pitch) +
+            in.x;
+        blendArgbRows(from, src->pitch, at, dst->pitch, in.w, in.h);
+      }
+      benchmark::DoNotOptimize(dst->pixels);
+    }
+    state.SetLabel(how == Blit::Sdl ? "SDL_BlitSurface" : blendArgbKernel());
+    fpsCounter(state);
+  }
+  SDL_FreeSurface(dst);
+  SDL_FreeSurface(src);
+  SDL_FreeSurface(rgba);
+}
+
+void BM_SpriteBlit_Sdl(benchmark::State& state) { spriteBlits(state, Blit::Sdl); }
+void BM_SpriteBlit_Own(benchmark::State& state) { spriteBlits(state, Blit::Own); }
+
+BENCHMARK(BM_SpriteBlit_Sdl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_SpriteBlit_Own)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);

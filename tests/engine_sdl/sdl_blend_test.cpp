@@ -117,9 +117,7 @@ TEST_P(BlendKernels, MatchSdlOnMixedRunsAndOddBlocks) {
     std::string first;
     EXPECT_EQ(differing(ours, sdl, &first), 0) << "width " << w << ", first at " << first;
   }
-  SDL_FreeSurface(src);
-  SDL_FreeSurface(ours);
-  SDL_FreeSurface(sdl);
+  for (SDL_Surface* s : {src, ours, sdl}) SDL_FreeSurface(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, BlendKernels, ::testing::Values("scalar", "sse2", "avx2"),

@@ -262,8 +262,6 @@ SdlRenderer::TexRef SdlRenderer::textureFor(Texture2D* t) {
   }
   TexRef ref{h->texture, h->width, h->height, h->width + pad, h->height + pad, h, t};
   if (!h->texture) return ref;
-  ref.texels = h->texels;
-  ref.pitch = h->pitch;
   if (fresh || t->isDirty()) {
     dropVariants(h);
     // Converted once here into the texture's format; on the software
@@ -288,13 +286,15 @@ SdlRenderer::TexRef SdlRenderer::textureFor(Texture2D* t) {
     }
     SDL_UpdateTexture(h->texture, nullptr, upload, tw * 4);
     h->texels = liveTexels(h->texture, upload, tw, hh + pad, h->pitch);
-    ref.texels = h->texels;
-    ref.pitch = h->pitch;
     SDL_SetTextureScaleMode(h->texture, t->filter() == Texture2D::Filter::Nearest
                                             ? SDL_ScaleModeNearest
                                             : SDL_ScaleModeLinear);
     t->markUploaded();
     stats_.textureUploads++;
+  }
+  if (h->texels) {
+    ref.texels = h->texels;
+    ref.pitch = h->pitch;
   }
   return ref;
 }
@@ -349,7 +349,11 @@ const SdlRenderer::Variant* SdlRenderer::variantFor(const TexRef& tex, const SDL
   auto seen = std::find_if(h->asked.begin(), h->asked.end(), same);
   if (seen == h->asked.end()) {
     if (h->asked.size() >= kVariantsPerTexture) h->asked.erase(h->asked.begin());
-    h->asked.push_back(Variant{nullptr, src, colour, frame_});
+    Variant asked;
+    asked.src = src;
+    asked.colour = colour;
+    asked.lastUsed = frame_;
+    h->asked.push_back(asked);
     return nullptr;
   }
   h->asked.erase(seen);
@@ -636,9 +640,9 @@ bool SdlRenderer::blendCopy(const uint32_t* texels, int pitch, const SDL_Rect& s
   SDL_Rect area = intersect(intersect(dst, clips_.back()), SDL_Rect{0, 0, canvas_->w, canvas_->h});
   if (area.w <= 0 || area.h <= 0) return true;
   SDL_RenderFlush(sdl_);
-  const auto* from = reinterpret_cast<const uint8_t*>(texels) +
-                     static_cast<ptrdiff_t>(src.y + area.y - dst.y) * pitch +
-                     static_cast<ptrdiff_t>(src.x + area.x - dst.x) * 4;
+  const int x0 = src.x + area.x - dst.x, y0 = src.y + area.y - dst.y;  // first texel drawn
+  const auto* from = reinterpret_cast<const uint8_t*>(texels) + static_cast<ptrdiff_t>(y0) * pitch +
+                     static_cast<ptrdiff_t>(x0) * 4;
   auto* to = static_cast<uint8_t*>(canvas_->pixels) +
              static_cast<ptrdiff_t>(area.y) * canvas_->pitch + static_cast<ptrdiff_t>(area.x) * 4;
   blendArgbRows(reinterpret_cast<const uint32_t*>(from), pitch, reinterpret_cast<uint32_t*>(to),
