@@ -882,6 +882,8 @@ bool CAutoPlayer::chooseSkills(Node* layer) {
           m_wantSkills.push_back(c->m_nSkillID);
     if (m_wantSkills.empty()) return false;
     log("role info: skills wanted in battle: " + ListText(m_wantSkills));
+    if (cells.size() < screen->numberOfCellsInTableView(screen->table()))
+      log("role info: only the skills on show were considered");
   }
   auto inUse = [](const CRoleInfoCell* c) {
     return c->m_pInUseMark && c->m_pInUseMark->isVisible();

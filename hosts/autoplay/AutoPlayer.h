@@ -12,8 +12,9 @@
 //                          idle until the monster wins, then the prize board
 //   SGoal::Challenge()     a challenge battle to its result screen
 //   SGoal::RoleInfo()      the role-info screen: the skills tab puts up to
-//                          three skills into battle, those not tried yet
-//                          first; each equipment tab asks for the dearest
+//                          three skills into battle, those no battle it
+//                          played has carried first; each equipment tab
+//                          asks for the dearest
 //                          piece not owned (bought when the diamonds cover
 //                          it, else the dearest one they do cover), then
 //                          wears the best piece owned

@@ -199,7 +199,8 @@ TEST_F(AutoplayTest, SkillsNotTriedYetGoIntoTheNextBattle) {
   ASSERT_EQ(ITEM_MODE_CHALLENGE, next.mode);
   EXPECT_EQ(Sorted(in), Sorted(next.loadout)) << "the battle after role info carries them";
   for (int s : in) {
-    if (!Has(tried, s)) EXPECT_TRUE(Has(next.fired, s)) << "new skill " << s << " is fired";
+    if (Has(tried, s)) continue;
+    EXPECT_TRUE(Has(next.fired, s)) << "new skill " << s << " is fired";
   }
   relaunch();
   EXPECT_EQ(Sorted(in), Sorted(g_playerAttribute->m_vecEquipedSkill))
