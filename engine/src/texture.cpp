@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "engine/log.h"
 
@@ -170,8 +174,19 @@ bool unfilterRow(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size
     case 1:
 #if defined(__SSE2__)
       if (bpp == 4) {
+        // Four pixels a step: a running sum over the lanes by two shifted adds,
+        // plus the last pixel of the step before.
         __m128i a = _mm_setzero_si128();
-        for (size_t i = 0; i < n; i += 4) {
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+          __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+          x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+          x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+          x = _mm_add_epi8(x, a);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), x);
+          a = _mm_shuffle_epi32(x, 0xff);
+        }
+        for (; i < n; i += 4) {
           a = _mm_add_epi8(loadPixel(row + i), a);
           storePixel(row + i, a);
         }
@@ -180,9 +195,18 @@ bool unfilterRow(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size
 #endif
       for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
       return true;
-    case 2:
-      for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+    case 2: {
+      size_t i = 0;
+#if defined(__SSE2__)
+      for (; i + 16 <= n; i += 16) {
+        __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(r, b));
+      }
+#endif
+      for (; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
       return true;
+    }
     case 3:
 #if defined(__SSE2__)
       if (bpp == 4) {
@@ -244,6 +268,22 @@ bool unfilterRow(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size
   }
 }
 
+// Room for a decoded picture, not yet touched. Big pictures ask for huge
+// pages: faulting in a launch's pictures 4 KB at a time cost more than
+// decoding some of them.
+void reserveImage(std::vector<uint8_t>& image, size_t bytes) {
+  image.reserve(bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHugePage = 2u << 20;
+  if (bytes < kHugePage) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(image.data()) & ~(page - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(image.data()) + bytes;
+  // Advice only: where the kernel has no huge pages the picture is the same.
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
 // 8-bit RGBA or RGB, not interlaced, no transparent-colour chunk. Rows are
 // inflated one at a time into a small buffer and unfiltered into the output,
 // so the whole filtered image never sits in memory.
@@ -288,10 +328,14 @@ bool decodePlainPng(const uint8_t* data, size_t size, const PngHeader& hdr, Deco
     error = "out of memory";
     return false;
   }
-  std::vector<uint8_t> rows(2 * (rowBytes + 1), 0);
+  // Three rows: the one being inflated, the one above, and an RGB row widened to RGBA.
+  std::vector<uint8_t> rows(2 * (rowBytes + 1) + (bpp == 3 ? w * 4 : 0), 0);
   uint8_t* cur = rows.data();
   uint8_t* prev = rows.data() + rowBytes + 1;
-  std::vector<uint8_t> rgba(w * h * 4);
+  uint8_t* wide = rows.data() + 2 * (rowBytes + 1);
+  // Rows are appended, so the picture is never cleared before it is written.
+  std::vector<uint8_t> rgba;
+  reserveImage(rgba, w * h * 4);
   bool ok = true;
   for (size_t y = 0; y < h && ok; ++y) {
     z.next_out = cur;
@@ -322,16 +366,16 @@ bool decodePlainPng(const uint8_t* data, size_t size, const PngHeader& hdr, Deco
       ok = false;
       break;
     }
-    uint8_t* dst = rgba.data() + y * w * 4;
     if (bpp == 4) {
-      std::memcpy(dst, cur + 1, rowBytes);
+      rgba.insert(rgba.end(), cur + 1, cur + 1 + rowBytes);
     } else {
       for (size_t x = 0; x < w; ++x) {
-        dst[x * 4] = cur[1 + x * 3];
-        dst[x * 4 + 1] = cur[2 + x * 3];
-        dst[x * 4 + 2] = cur[3 + x * 3];
-        dst[x * 4 + 3] = 255;
+        wide[x * 4] = cur[1 + x * 3];
+        wide[x * 4 + 1] = cur[2 + x * 3];
+        wide[x * 4 + 2] = cur[3 + x * 3];
+        wide[x * 4 + 3] = 255;
       }
+      rgba.insert(rgba.end(), wide, wide + w * 4);
     }
     std::swap(cur, prev);
   }

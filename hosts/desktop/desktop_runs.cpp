@@ -24,6 +24,7 @@
 #include "engine/transition.h"
 #include "host_overlay.h"
 #include "java_host.h"
+#include "launch_heap.h"
 
 namespace host {
 
@@ -154,6 +155,8 @@ int runWindow(const RunOptions& o) {
 }
 
 int runHeadless(const RunOptions& o) {
+  // Before the canvas and the pictures: see launch_heap.h.
+  useLaunchHeap();
   // The scripted player's run lasts until its script ends (an hour of game
   // time at most).
   const uint64_t total =

@@ -303,13 +303,16 @@ std::vector<uint8_t> noisePixels(size_t count) {
 }  // namespace
 
 // Every row filter, RGB and RGBA, compressed data split over chunks (a
-// one-byte first chunk too), each pixel exactly as filtered in.
+// one-byte first chunk too), each pixel exactly as filtered in. The widths
+// take the rows through the filters' 16-byte steps and the pixels left over
+// (none, one, three), and the large picture through the huge-page request.
 TEST_F(TextureCacheTest, DecodesEveryRowFilterExactly) {
   struct Case {
     const char* name;
     int channels;
     std::vector<uint8_t> filters;
     size_t chunk;
+    int w = 13, h = 11;
   };
   const Case cases[] = {
       {"rgba, all filters", 4, {0, 1, 2, 3, 4}, 1 << 20},
@@ -317,10 +320,15 @@ TEST_F(TextureCacheTest, DecodesEveryRowFilterExactly) {
       {"rgb, all filters", 3, {4, 3, 2, 1, 0}, 1 << 20},
       {"rgba, 7-byte chunks", 4, {1, 4, 3, 2}, 7},
       {"rgb, 1-byte chunks", 3, {2, 4}, 1},
+      {"rgba, one pixel wide", 4, {0, 1, 2, 3, 4}, 1 << 20, 1, 9},
+      {"rgba, four pixels wide", 4, {1, 2, 3, 4, 0}, 1 << 20, 4, 9},
+      {"rgba, seven pixels wide", 4, {2, 1, 4, 3, 0}, 1 << 20, 7, 9},
+      {"rgb, six pixels wide", 3, {2, 1, 3, 4, 0}, 1 << 20, 6, 9},
+      {"rgba, over 2 MB", 4, {1, 2, 0, 3, 4, 2, 1}, 1 << 20, 801, 700},
   };
-  const int w = 13, h = 11;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const int w = c.w, h = c.h;
     std::vector<uint8_t> px = noisePixels(static_cast<size_t>(w) * h * c.channels);
     std::vector<uint8_t> png = filteredPng(w, h, c.channels, px, c.filters, c.chunk);
     Texture2D* t = cache.addImageData(c.name, png.data(), png.size());

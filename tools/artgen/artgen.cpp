@@ -40,11 +40,18 @@ struct Placed {
   int x = 0, y = 0;
 };
 
-bool writePng(const fs::path& path, const Picture& pic) {
+// `filter` is one PNG row filter for every row (0 none ... 4 Paeth), or -1 to
+// let the writer choose per row. The pictures the launch decodes before its
+// first frame use 0 (a source's "pngFilters"): the same pixels decode about
+// twice as fast as with the per-row choice, which takes Paeth on most rows.
+bool writePng(const fs::path& path, const Picture& pic, int filter = -1) {
   fs::create_directories(path.parent_path());
   std::vector<uint8_t> px = pic.rgba8();
   stbi_write_png_compression_level = 9;
-  if (!stbi_write_png(path.string().c_str(), pic.w, pic.h, 4, px.data(), pic.w * 4)) {
+  stbi_write_force_png_filter = filter;
+  const int written = stbi_write_png(path.string().c_str(), pic.w, pic.h, 4, px.data(), pic.w * 4);
+  stbi_write_force_png_filter = -1;
+  if (!written) {
     std::fprintf(stderr, "artgen: cannot write %s\n", path.string().c_str());
     return false;
   }
@@ -84,14 +91,14 @@ std::string xmlEscape(const std::string& s) {
 }
 
 bool writeSheet(const fs::path& outRoot, const std::string& source, const std::string& plist,
-                const std::string& texture, int width, std::vector<Placed> items) {
+                const std::string& texture, int width, std::vector<Placed> items, int filter = -1) {
   int height = pack(items, width, 2);
   Picture sheet(width, height);
   for (const Placed& p : items)
     for (int y = 0; y < p.pic->h; ++y)
       for (int x = 0; x < p.pic->w; ++x) sheet.at(p.x + x, p.y + y) = p.pic->at(x, y);
   fs::path plistPath = outRoot / plist;
-  if (!writePng(plistPath.parent_path() / texture, sheet)) return false;
+  if (!writePng(plistPath.parent_path() / texture, sheet, filter)) return false;
 
   std::ostringstream o;
   o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -235,6 +242,22 @@ int run(const std::vector<fs::path>& sources, const fs::path& outRoot, const std
     return it == pictures.end() ? nullptr : &it->second;
   };
 
+  // Row filters by written file ("scene/UI.png": 0), from any source: a
+  // screen's source may name the kit's sheet it draws first.
+  std::map<std::string, int> filters;
+  for (const json& art : docs) {
+    const json listed = art.value("pngFilters", json::object());
+    for (auto it = listed.begin(); it != listed.end(); ++it)
+      if (!it.key().empty() && it.key()[0] != '_') filters[it.key()] = it.value().get<int>();
+  }
+  auto takeFilter = [&](const std::string& file) {
+    auto it = filters.find(file);
+    if (it == filters.end()) return -1;
+    const int filter = it->second;
+    filters.erase(it);
+    return filter;
+  };
+
   for (size_t d = 0; d < docs.size(); ++d) {
     const json& art = docs[d];
     const std::string source = sources[d].filename().string();
@@ -245,7 +268,11 @@ int run(const std::vector<fs::path>& sources, const fs::path& outRoot, const std
         if (!p) return 1;
         items.push_back({n.get<std::string>(), p});
       }
-      if (!writeSheet(outRoot, source, s["plist"], s["texture"], s.value("width", 512), items))
+      const std::string texture = s["texture"];
+      const std::string file =
+          (fs::path(s["plist"].get<std::string>()).parent_path() / texture).generic_string();
+      if (!writeSheet(outRoot, source, s["plist"], texture, s.value("width", 512), items,
+                      takeFilter(file)))
         return 1;
     }
 
@@ -271,9 +298,16 @@ int run(const std::vector<fs::path>& sources, const fs::path& outRoot, const std
 
     for (const auto& f : art.value("files", json::array())) {
       const Picture* p = find(f["picture"]);
-      if (!p || !writePng(outRoot / f["file"].get<std::string>(), *p)) return 1;
+      const std::string file = f["file"];
+      if (!p || !writePng(outRoot / file, *p, takeFilter(file))) return 1;
       std::printf("artgen: %s\n", f["file"].get<std::string>().c_str());
     }
+  }
+  // A name that matched nothing is a typo or a file that went.
+  if (!filters.empty()) {
+    std::fprintf(stderr, "artgen: pngFilters names '%s', which no source writes\n",
+                 filters.begin()->first.c_str());
+    return 1;
   }
   return 0;
 }
