@@ -188,17 +188,29 @@ class BlendFrames : public testsupport::EngineTest {
   }
 
   // Three frames (tinted copies are made at their second request).
+  std::vector<uint8_t> frames(SdlRenderer& r, bool own, uint64_t& blends) {
+    r.setOwnBlending(own);
+    for (int f = 0; f < 3; ++f) drawFrame(r);
+    blends = r.stats().blends;
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_TRUE(r.readPixels(rgba, w, h));
+    EXPECT_EQ(w * h * 4, static_cast<int>(rgba.size()));
+    return rgba;
+  }
+
   std::vector<uint8_t> picture(bool own, uint64_t& blends) {
     OffscreenCanvas canvas(640, 960);
     EXPECT_TRUE(canvas.ok());
-    canvas.renderer().setOwnBlending(own);
-    for (int f = 0; f < 3; ++f) drawFrame(canvas.renderer());
-    blends = canvas.renderer().stats().blends;
-    std::vector<uint8_t> rgba;
-    int w = 0, h = 0;
-    EXPECT_TRUE(canvas.renderer().readPixels(rgba, w, h));
-    EXPECT_EQ(w * h * 4, static_cast<int>(rgba.size()));
-    return rgba;
+    return frames(canvas.renderer(), own, blends);
+  }
+
+  static void expectSame(const std::vector<uint8_t>& ours, const std::vector<uint8_t>& sdl) {
+    ASSERT_EQ(ours.size(), sdl.size());
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+      if (ours[i] != sdl[i] && differ++ == 0) first = i / 4;
+    EXPECT_EQ(differ, 0u) << "first at (" << first % 640 << "," << first / 640 << ")";
   }
 
   std::vector<RefPtr<Texture2D>> textures;
@@ -213,11 +225,37 @@ TEST_F(BlendFrames, OwnBlitterDrawsWhatSdlDraws) {
   // and the first frames' tinted ones are SDL's; the rest went through ours.
   EXPECT_GT(ownBlends, 600u);
   EXPECT_EQ(sdlBlends, 0u);
-  ASSERT_EQ(ours.size(), sdl.size());
-  size_t differ = 0, first = 0;
-  for (size_t i = 0; i < ours.size(); ++i)
-    if (ours[i] != sdl[i] && differ++ == 0) first = i / 4;
-  EXPECT_EQ(differ, 0u) << "first at (" << first % 640 << "," << first / 640 << ")";
+  expectSame(ours, sdl);
+}
+
+// In a window the software renderer draws into the window's surface (no
+// alpha channel) and SDL batches its commands: ours must come after what SDL
+// has queued. SDL's offscreen video driver gives such a window without a
+// display.
+TEST_F(BlendFrames, OwnBlitterKeepsSdlsOrderInAWindow) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    GTEST_SKIP() << "no offscreen video: " << SDL_GetError();
+  std::vector<uint8_t> pictures[2];
+  uint64_t blends[2] = {0, 0};
+  for (int own = 0; own < 2; ++own) {
+    SDL_Window* w = SDL_CreateWindow("blend", 0, 0, 640, 960, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* sdl = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    ASSERT_TRUE(sdl) << SDL_GetError();
+    {
+      SdlRenderer r(sdl);
+      pictures[own] = frames(r, own == 1, blends[own]);
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_DestroyWindow(w);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  SDL_ResetHint(SDL_HINT_RENDER_BATCHING);
+  EXPECT_GT(blends[1], 600u);
+  EXPECT_EQ(blends[0], 0u);
+  expectSame(pictures[1], pictures[0]);
 }
 
 // A canvas whose channels are laid out otherwise than the textures gets no
