@@ -6,7 +6,7 @@ set -euo pipefail
 DEPS_PACKAGES=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libluajit-5.1-dev libsqlite3-dev nlohmann-json3-dev libtinyxml2-dev libstb-dev zlib1g-dev
+  libluajit-5.1-dev libsqlite3-dev nlohmann-json3-dev libtinyxml2-dev libstb-dev zlib1g-dev libdeflate-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
   openjdk-17-jdk-headless
   fonts-dejavu-core

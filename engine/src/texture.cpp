@@ -1,10 +1,13 @@
 #include "engine/texture.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -284,6 +287,82 @@ void reserveImage(std::vector<uint8_t>& image, size_t bytes) {
 #endif
 }
 
+// Appends one unfiltered row to the picture, widening RGB to RGBA in `wide`.
+void appendRow(std::vector<uint8_t>& rgba, const uint8_t* row, size_t w, size_t bpp,
+               uint8_t* wide) {
+  if (bpp == 4) {
+    rgba.insert(rgba.end(), row, row + w * 4);
+    return;
+  }
+  for (size_t x = 0; x < w; ++x) {
+    wide[x * 4] = row[x * 3];
+    wide[x * 4 + 1] = row[x * 3 + 1];
+    wide[x * 4 + 2] = row[x * 3 + 2];
+    wide[x * 4 + 3] = 255;
+  }
+  rgba.insert(rgba.end(), wide, wide + w * 4);
+}
+
+// The fast way for well-formed pixel data: libdeflate inflates the whole
+// stream at once (about three times zlib's speed), then the rows are
+// unfiltered. Anything it does not take as exactly the picture's bytes (a
+// broken stream, one cut short, data past the last row, an unknown filter)
+// returns false untouched, and the row-by-row zlib path decides and says why.
+bool decodeWhole(const uint8_t* data, size_t size, size_t w, size_t h, size_t bpp,
+                 size_t compressed, DecodedImage& out) {
+  const size_t rowBytes = w * bpp, filtered = (rowBytes + 1) * h;
+  // The filtered rows sit beside the picture here; past this size keep to
+  // the row-by-row path, which never holds them all.
+  if (filtered > (64u << 20)) return false;
+  // The stream without its two-byte zlib header (checked by the caller), in
+  // one piece: pictures in several IDAT chunks are joined first.
+  std::vector<uint8_t> joined;
+  const uint8_t* stream = nullptr;
+  size_t streamBytes = 0;
+  {
+    z_stream chunk{};
+    IdatReader chunks(data, size);
+    if (!chunks.next(chunk)) return false;
+    if (chunk.avail_in == compressed) {
+      stream = chunk.next_in;
+      streamBytes = chunk.avail_in;
+    } else {
+      joined.reserve(compressed);
+      do {
+        joined.insert(joined.end(), chunk.next_in, chunk.next_in + chunk.avail_in);
+      } while (chunks.next(chunk));
+      stream = joined.data();
+      streamBytes = joined.size();
+    }
+  }
+  if (streamBytes < 2) return false;
+  std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[filtered]);
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  if (!rows || !inflater) {
+    libdeflate_free_decompressor(inflater);
+    return false;
+  }
+  // Exactly the picture's bytes, or the zlib path looks again.
+  const libdeflate_result r = libdeflate_deflate_decompress(inflater, stream + 2, streamBytes - 2,
+                                                            rows.get(), filtered, nullptr);
+  libdeflate_free_decompressor(inflater);
+  if (r != LIBDEFLATE_SUCCESS) return false;
+  std::vector<uint8_t> zero(rowBytes, 0), wide(bpp == 3 ? w * 4 : 0);
+  std::vector<uint8_t> rgba;
+  reserveImage(rgba, w * h * 4);
+  const uint8_t* prev = zero.data();
+  for (size_t y = 0; y < h; ++y) {
+    uint8_t* row = rows.get() + y * (rowBytes + 1);
+    if (!unfilterRow(row[0], row + 1, prev, rowBytes, bpp)) return false;
+    appendRow(rgba, row + 1, w, bpp, wide.data());
+    prev = row + 1;
+  }
+  out.width = static_cast<int>(w);
+  out.height = static_cast<int>(h);
+  out.rgba = std::move(rgba);
+  return true;
+}
+
 // 8-bit RGBA or RGB, not interlaced, no transparent-colour chunk. Rows are
 // inflated one at a time into a small buffer and unfiltered into the output,
 // so the whole filtered image never sits in memory.
@@ -324,6 +403,7 @@ bool decodePlainPng(const uint8_t* data, size_t size, const PngHeader& hdr, Deco
   }
   z.next_in += 2;
   z.avail_in -= 2;
+  if (decodeWhole(data, size, w, h, bpp, compressed, out)) return true;
   if (inflateInit2(&z, -15) != Z_OK) {
     error = "out of memory";
     return false;
@@ -366,17 +446,7 @@ bool decodePlainPng(const uint8_t* data, size_t size, const PngHeader& hdr, Deco
       ok = false;
       break;
     }
-    if (bpp == 4) {
-      rgba.insert(rgba.end(), cur + 1, cur + 1 + rowBytes);
-    } else {
-      for (size_t x = 0; x < w; ++x) {
-        wide[x * 4] = cur[1 + x * 3];
-        wide[x * 4 + 1] = cur[2 + x * 3];
-        wide[x * 4 + 2] = cur[3 + x * 3];
-        wide[x * 4 + 3] = 255;
-      }
-      rgba.insert(rgba.end(), wide, wide + w * 4);
-    }
+    appendRow(rgba, cur + 1, w, bpp, wide);
     std::swap(cur, prev);
   }
   inflateEnd(&z);

@@ -257,10 +257,12 @@ void appendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<
 
 // A PNG (8-bit RGB or RGBA) whose rows use `filters` in turn, filtered here,
 // with its compressed data split into IDAT chunks of `chunk` bytes; `cut`
-// drops that many bytes from the end of the compressed data.
+// drops that many bytes from the end of the compressed data. The header may
+// claim fewer rows than are compressed (`headerRows`), and the stream may
+// stop after the rows without its last block (`unfinished`).
 std::vector<uint8_t> filteredPng(int w, int h, int channels, const std::vector<uint8_t>& px,
-                                 const std::vector<uint8_t>& filters, size_t chunk,
-                                 size_t cut = 0) {
+                                 const std::vector<uint8_t>& filters, size_t chunk, size_t cut = 0,
+                                 int headerRows = 0, bool unfinished = false) {
   const size_t n = static_cast<size_t>(w) * channels, bpp = channels;
   std::vector<uint8_t> raw, zero(n, 0);
   for (int y = 0; y < h; ++y) {
@@ -276,13 +278,19 @@ std::vector<uint8_t> filteredPng(int w, int h, int channels, const std::vector<u
       raw.push_back(static_cast<uint8_t>(cur[i] - (f < 5 ? pred[f] : 0)));
     }
   }
-  uLongf zsize = compressBound(raw.size());
-  std::vector<uint8_t> z(zsize);
-  compress2(z.data(), &zsize, raw.data(), raw.size(), 6);
-  z.resize(zsize - cut);
+  z_stream zs{};
+  deflateInit(&zs, 6);
+  std::vector<uint8_t> z(deflateBound(&zs, raw.size()) + 64);
+  zs.next_in = raw.data();
+  zs.avail_in = static_cast<uInt>(raw.size());
+  zs.next_out = z.data();
+  zs.avail_out = static_cast<uInt>(z.size());
+  deflate(&zs, unfinished ? Z_SYNC_FLUSH : Z_FINISH);
+  z.resize(zs.total_out - cut);
+  deflateEnd(&zs);
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   std::vector<uint8_t> ihdr;
-  for (int v : {w, h})
+  for (int v : {w, headerRows ? headerRows : h})
     for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
   ihdr.insert(ihdr.end(), {8, static_cast<uint8_t>(channels == 4 ? 6 : 2), 0, 0, 0});
   appendChunk(png, "IHDR", ihdr);
@@ -342,6 +350,33 @@ TEST_F(TextureCacheTest, DecodesEveryRowFilterExactly) {
       wrong += !(t->pixelAt(i % w, i / w) == want);
     }
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Pixel data that is whole for the picture but not a tidy stream: rows past
+// the last the header names, or a stream that stops after the rows without
+// its closing block. Both were always decoded; the rows the header names are
+// the picture.
+TEST_F(TextureCacheTest, TakesWholeRowsFromUntidyStreams) {
+  const int w = 9, h = 6;
+  std::vector<uint8_t> px = noisePixels(static_cast<size_t>(w) * h * 4);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> png;
+    int rows;
+  };
+  const Case cases[] = {
+      {"two rows past the header's", filteredPng(w, h, 4, px, {1, 4, 2}, 1 << 20, 0, h - 2), h - 2},
+      {"no closing block", filteredPng(w, h, 4, px, {1, 4, 2}, 1 << 20, 0, 0, true), h},
+      {"no closing block, 5-byte chunks", filteredPng(w, h, 4, px, {3, 0}, 5, 0, 0, true), h},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Texture2D* t = cache.addImageData(c.name, c.png.data(), c.png.size());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->pixelsHigh(), c.rows);
+    std::vector<uint8_t> want(px.begin(), px.begin() + static_cast<size_t>(w) * c.rows * 4);
+    EXPECT_EQ(t->pixels(), want);
   }
 }
 
