@@ -1,6 +1,8 @@
 #include "engine/audio_engine.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -21,8 +23,14 @@ void AudioEngine::setInstance(std::unique_ptr<AudioEngine> engine) {
   slot() = std::move(engine);
 }
 
+void SilentAudioEngine::note(std::string call) {
+  if (calls_.size() >= 2 * kCallLogLimit)
+    calls_.erase(calls_.begin(), calls_.end() - static_cast<std::ptrdiff_t>(kCallLogLimit));
+  calls_.push_back(std::move(call));
+}
+
 void SilentAudioEngine::preloadBackgroundMusic(const std::string& path) {
-  calls_.push_back("preloadMusic " + path);
+  note("preloadMusic " + path);
 }
 
 void SilentAudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
@@ -30,51 +38,47 @@ void SilentAudioEngine::playBackgroundMusic(const std::string& path, bool loop) 
   loop_ = loop;
   playing_ = true;
   paused_ = false;
-  calls_.push_back("playMusic " + path);
+  note("playMusic " + path);
 }
 
 void SilentAudioEngine::stopBackgroundMusic(bool releaseData) {
   playing_ = false;
   paused_ = false;
   if (releaseData) music_.clear();
-  calls_.push_back("stopMusic");
+  note("stopMusic");
 }
 
 void SilentAudioEngine::pauseBackgroundMusic() {
   if (playing_) paused_ = true;
-  calls_.push_back("pauseMusic");
+  note("pauseMusic");
 }
 
 void SilentAudioEngine::resumeBackgroundMusic() {
   paused_ = false;
-  calls_.push_back("resumeMusic");
+  note("resumeMusic");
 }
 
 void SilentAudioEngine::setBackgroundMusicVolume(float v) { musicVolume_ = clampVolume(v); }
 
-void SilentAudioEngine::preloadEffect(const std::string& path) {
-  calls_.push_back("preloadEffect " + path);
-}
+void SilentAudioEngine::preloadEffect(const std::string& path) { note("preloadEffect " + path); }
 
-void SilentAudioEngine::unloadEffect(const std::string& path) {
-  calls_.push_back("unloadEffect " + path);
-}
+void SilentAudioEngine::unloadEffect(const std::string& path) { note("unloadEffect " + path); }
 
 unsigned SilentAudioEngine::playEffect(const std::string& path, bool) {
-  calls_.push_back("playEffect " + path);
+  note("playEffect " + path);
   return nextId_++;
 }
 
-void SilentAudioEngine::stopEffect(unsigned) { calls_.push_back("stopEffect"); }
+void SilentAudioEngine::stopEffect(unsigned) { note("stopEffect"); }
 
-void SilentAudioEngine::stopAllEffects() { calls_.push_back("stopAllEffects"); }
+void SilentAudioEngine::stopAllEffects() { note("stopAllEffects"); }
 
 void SilentAudioEngine::setEffectsVolume(float v) { effectsVolume_ = clampVolume(v); }
 
 void SilentAudioEngine::end() {
   playing_ = paused_ = false;
   music_.clear();
-  calls_.push_back("end");
+  note("end");
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/audio_engine.h"
 #include "engine/clock.h"
@@ -86,6 +88,26 @@ TEST(Audio, SilentEngineKeepsStateAndVolumes) {
   a.stopBackgroundMusic(true);
   EXPECT_EQ(a.currentMusic(), "");
   EXPECT_EQ(a.calls().front(), "playMusic m.mp3");
+}
+
+// A headless run plays for hours on the silent engine: its log keeps the
+// latest calls, in order, and stays bounded.
+TEST(Audio, SilentEngineLogKeepsTheLatestCallsAndStaysBounded) {
+  SilentAudioEngine a;
+  const size_t limit = SilentAudioEngine::kCallLogLimit;
+  const size_t played = 5 * limit + 3;
+  for (size_t i = 0; i < played; ++i) {
+    a.playEffect("e" + std::to_string(i) + ".mp3", false);
+    ASSERT_LE(a.calls().size(), 2 * limit) << "after call " << i;
+  }
+  const std::vector<std::string>& log = a.calls();
+  ASSERT_GE(log.size(), limit);
+  // The kept calls are the newest ones, oldest first, none missing.
+  const size_t first = played - log.size();
+  for (size_t k = 0; k < log.size(); ++k)
+    ASSERT_EQ("playEffect e" + std::to_string(first + k) + ".mp3", log[k]) << "entry " << k;
+  a.stopAllEffects();
+  EXPECT_EQ("stopAllEffects", a.calls().back());
 }
 
 TEST(Bridge, LocalMethodsByClassNameAndSignature) {

@@ -4,6 +4,7 @@
 // implementation.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,9 +42,12 @@ class AudioEngine {
 };
 
 // Plays nothing but keeps the state a real engine would report, and a log of
-// calls that tests read.
+// the latest calls that tests read. The log is bounded: a headless run plays
+// for hours on this engine, and a battle makes hundreds of sounds.
 class SilentAudioEngine : public AudioEngine {
  public:
+  static constexpr size_t kCallLogLimit = 4096;
+
   void preloadBackgroundMusic(const std::string& path) override;
   void playBackgroundMusic(const std::string& path, bool loop) override;
   void stopBackgroundMusic(bool releaseData) override;
@@ -63,11 +67,14 @@ class SilentAudioEngine : public AudioEngine {
 
   const std::string& currentMusic() const { return music_; }
   bool isMusicLooping() const { return loop_; }
-  // "playMusic <path>", "playEffect <path>", "stopMusic", ... in call order.
+  // "playMusic <path>", "playEffect <path>", "stopMusic", ... in call order:
+  // the last kCallLogLimit at least, never more than twice that.
   const std::vector<std::string>& calls() const { return calls_; }
   void clearCalls() { calls_.clear(); }
 
  private:
+  void note(std::string call);
+
   std::string music_;
   bool playing_ = false, paused_ = false, loop_ = false;
   float musicVolume_ = 1, effectsVolume_ = 1;
