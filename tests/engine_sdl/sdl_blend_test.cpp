@@ -1,7 +1,8 @@
 // Our own alpha blitter against SDL's: the kernels on their own (every alpha,
 // texel and target value; mixed runs, odd widths, sub-rectangles), and whole
 // frames drawn by the software renderer with it and without it (clipped and
-// off-canvas sprites, tinted ones, additive ones in between), pixel for pixel.
+// off-canvas sprites, tinted ones, additive ones in between, text), pixel for
+// pixel.
 #include <SDL.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/label.h"
 #include "engine/sdl/alpha_blend.h"
 #include "engine/sdl/offscreen.h"
 #include "engine/texture.h"
@@ -183,6 +185,21 @@ class BlendFrames : public testsupport::EngineTest {
       r.drawTriangles(textures[q.texture].get(), tri, 6,
                       q.additive ? BlendMode::Additive : BlendMode::Alpha);
       if (q.clipped) r.popClip();
+    }
+    // Text over it all: white (ours to draw), tinted (SDL's), one clipped.
+    for (int i = 0; i < 6; ++i) {
+      TextRun run;
+      run.text = "Blend " + std::to_string(i) + " gjQ";
+      run.fontFile = kDefaultFontFile;
+      run.fontSize = 20.0f + 6 * i;
+      run.box = Size(300, 60);
+      run.color = i == 4 ? Color4B(255, 200, 40, 255) : Color4B(255, 255, 255, 255);
+      run.transform.tx = -40.0f + 130 * i;
+      run.transform.ty = 150.0f * i;
+      EXPECT_GT(r.measureText(run).width, 0) << "no font";
+      if (i == 2) r.pushClip(Rect(250, 290, 40, 30));
+      r.drawText(run);
+      if (i == 2) r.popClip();
     }
     r.endFrame();
   }

@@ -232,7 +232,21 @@ bool TextCache::render(const TextRun& run, const std::string& fontPath, int px, 
     for (int x = 0; x < pic->w; ++x) row[x] |= 0x00FFFFFFu;
   }
   SDL_UnlockSurface(pic);
-  out.texture = SDL_CreateTextureFromSurface(owner_.sdlRenderer(), pic);
+  if (owner_.isSoftware()) {
+    // In the textures' format, so that plain copies can take our blitter.
+    if (SDL_Surface* c = SDL_ConvertSurfaceFormat(pic, owner_.textureFormat(), 0)) {
+      out.texture = owner_.createTexture(c->w, c->h);
+      if (out.texture) {
+        SDL_UpdateTexture(out.texture, nullptr, c->pixels, c->pitch);
+        if (c->pitch == c->w * 4) {
+          out.texels = owner_.liveTexels(out.texture, c->pixels, c->w, c->h, out.pitch);
+        }
+      }
+      SDL_FreeSurface(c);
+    }
+  } else {
+    out.texture = SDL_CreateTextureFromSurface(owner_.sdlRenderer(), pic);
+  }
   out.width = pic->w;
   out.height = pic->h;
   out.left = static_cast<float>(minX);
@@ -308,8 +322,9 @@ void TextCache::draw(const TextRun& run) {
                  {corner(1, 1), {1, 1}, run.color},
                  {corner(0, 1), {0, 1}, run.color}};
   Vertex tri[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
-  owner_.submit(SdlRenderer::TexRef{e.texture, e.width, e.height, e.width, e.height}, tri, 6,
-                SDL_BLENDMODE_BLEND, false);
+  owner_.submit(SdlRenderer::TexRef{e.texture, e.width, e.height, e.width, e.height, nullptr,
+                                    nullptr, e.texels, e.pitch},
+                tri, 6, SDL_BLENDMODE_BLEND, false);
 }
 
 }  // namespace engine

@@ -38,6 +38,8 @@ class TextCache {
     float left = 0, top = 0;    // where the picture sits in the box, pixels, y down
     float boxHeight = 0;        // pixels
     std::list<std::string>::iterator lru;
+    const uint32_t* texels = nullptr;  // the texture's own, on the software renderer
+    int pitch = 0;
   };
 
   TTF_Font* font(const std::string& path, int px);
