@@ -20,15 +20,18 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GameApplication.h"
 #include "GameTables.h"
 #include "engine/animation.h"
 #include "engine/audio_engine.h"
 #include "engine/director.h"
+#include "engine/file_utils.h"
 #include "engine/ref.h"
 #include "engine/settings_store.h"
 #include "engine/sprite_frame_cache.h"
+#include "engine/texture.h"
 #include "engine/texture_cache.h"
 #include "engine/transition.h"
 
@@ -116,6 +119,38 @@ void BM_FirstLaunchToFirstScene(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_FirstLaunchToFirstScene)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The first screen's seven pictures (the sign-in and the kit's sheet it
+// draws), decoded from bytes already in memory: the decoding a launch does
+// before its first frame, without the file reads.
+void BM_DecodeFirstScreenPictures(benchmark::State& state) {
+  const char* const names[] = {"scene/UI.png",         "scene/wrinima.png", "scene/board.png",
+                               "scene/SignIn.png",     "scene/sign.png",    "scene/signLock.png",
+                               "scene/signDisable.png"};
+  std::vector<std::vector<uint8_t>> files;
+  size_t pixels = 0;
+  for (const char* name : names) {
+    files.emplace_back();
+    engine::DecodedImage img;
+    std::string error;
+    if (!engine::FileUtils::instance().getFileData(name, files.back()) ||
+        !engine::decodeImage(files.back().data(), files.back().size(), img, error)) {
+      state.SkipWithError(name);
+      return;
+    }
+    pixels += img.rgba.size() / 4;
+  }
+  for (auto _ : state) {
+    for (const std::vector<uint8_t>& bytes : files) {
+      engine::DecodedImage img;
+      std::string error;
+      benchmark::DoNotOptimize(engine::decodeImage(bytes.data(), bytes.size(), img, error));
+      benchmark::DoNotOptimize(img.rgba.data());
+    }
+  }
+  state.counters["pixels"] = static_cast<double>(pixels);
+}
+BENCHMARK(BM_DecodeFirstScreenPictures)->Unit(benchmark::kMillisecond);
 
 #ifdef BORRELS_DESKTOP_BINARY
 // The desktop host as a person starts it: `borrels --headless --frames 1`,

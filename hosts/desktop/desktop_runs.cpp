@@ -21,6 +21,7 @@
 #include "engine/sdl/offscreen.h"
 #include "engine/sdl/sdl_app.h"
 #include "engine/sdl/sdl_audio.h"
+#include "engine/settings_store.h"
 #include "engine/transition.h"
 #include "host_overlay.h"
 #include "java_host.h"
@@ -179,7 +180,13 @@ int runHeadless(const RunOptions& o) {
   // seed always plays the same game.
   if (o.autoplay) Clock::set(TimeOfDay{kAutoplayClockSeconds, 0});
   Services s;
-  s.start(canvas.renderer(), o, false);
+  {
+    // A first launch stores a dozen keys; as one change they wait for the
+    // disk once instead of once each (about half of a first headless run).
+    // All of them or none are stored, and a later launch writes none.
+    SettingsStore::Batch launchKeys;
+    s.start(canvas.renderer(), o, false);
+  }
 
   std::vector<std::string> pictures;
   auto snap = [&](const std::string& name) {
