@@ -18,7 +18,8 @@
 // renderer). Without a display they are skipped with a message.
 // The blit alone, 1,000 of the 64 x 64 sprites onto the canvas surface per
 // iteration: SpriteBlit/Sdl (SDL_BlitSurface, what SDL's software renderer
-// runs for such a copy) and /Own (our blitter, which the renderer uses).
+// runs for such a copy) and /Own (our blitter, which the renderer uses);
+// /SdlTinted and /OwnTinted the same with the sprites tinted and faded.
 // BORRELS_BENCH_PICTURES=<dir> saves the last offscreen frame of each scene.
 //
 // The battle screen mid-fight needs the game library: bench/game_draw.
@@ -421,7 +422,10 @@ BENCHMARK(BM_RotatingScene_RawSdl)
 
 enum class Blit { Sdl, Own };
 
-void spriteBlits(benchmark::State& state, Blit how) {
+// Tinted and faded, as ARGB: alpha 200, colour (255, 160, 90).
+constexpr uint32_t kBlitTint = 0xC8FFA05Au;
+
+void spriteBlits(benchmark::State& state, Blit how, bool tinted) {
   std::vector<uint8_t> px = discPixels(kMoverSide, rimFor(kMoverSide));
   SDL_Surface* rgba = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kMoverSide, kMoverSide, 32,
                                                          kMoverSide * 4, SDL_PIXELFORMAT_RGBA32);
@@ -431,6 +435,10 @@ void spriteBlits(benchmark::State& state, Blit how) {
     state.SkipWithError("no surfaces");
   } else {
     SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+    if (tinted) {
+      SDL_SetSurfaceColorMod(src, kBlitTint >> 16 & 255, kBlitTint >> 8 & 255, kBlitTint & 255);
+      SDL_SetSurfaceAlphaMod(src, kBlitTint >> 24);
+    }
     const auto* texels = static_cast<const uint32_t*>(src->pixels);
     std::vector<Mover> m = movers();
     for (auto _ : state) {
@@ -451,7 +459,11 @@ void spriteBlits(benchmark::State& state, Blit how) {
         auto* at =
             reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + in.y * dst->pitch) +
             in.x;
-        blendArgbRows(from, src->pitch, at, dst->pitch, in.w, in.h);
+        if (tinted) {
+          blendArgbRowsTinted(from, src->pitch, at, dst->pitch, in.w, in.h, kBlitTint);
+        } else {
+          blendArgbRows(from, src->pitch, at, dst->pitch, in.w, in.h);
+        }
       }
       benchmark::DoNotOptimize(dst->pixels);
     }
@@ -463,14 +475,24 @@ void spriteBlits(benchmark::State& state, Blit how) {
   SDL_FreeSurface(rgba);
 }
 
-void BM_SpriteBlit_Sdl(benchmark::State& state) { spriteBlits(state, Blit::Sdl); }
-void BM_SpriteBlit_Own(benchmark::State& state) { spriteBlits(state, Blit::Own); }
+void BM_SpriteBlit_Sdl(benchmark::State& state) { spriteBlits(state, Blit::Sdl, false); }
+void BM_SpriteBlit_Own(benchmark::State& state) { spriteBlits(state, Blit::Own, false); }
+void BM_SpriteBlit_SdlTinted(benchmark::State& state) { spriteBlits(state, Blit::Sdl, true); }
+void BM_SpriteBlit_OwnTinted(benchmark::State& state) { spriteBlits(state, Blit::Own, true); }
 
 BENCHMARK(BM_SpriteBlit_Sdl)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_SpriteBlit_Own)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_SpriteBlit_SdlTinted)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_SpriteBlit_OwnTinted)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);

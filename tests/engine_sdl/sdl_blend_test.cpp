@@ -46,10 +46,26 @@ void fillRandom(SDL_Surface* s, std::mt19937& rng) {
     for (int x = 0; x < s->w; ++x) at(s, x, y) = randomTexel(rng, run, kind);
 }
 
-// What SDL's software blitter makes of src over dst for a blended blit.
-void sdlBlend(SDL_Surface* src, SDL_Rect from, SDL_Surface* dst, SDL_Rect to) {
+// Tints as ARGB pixels: none, a general one, fading only, the extremes.
+constexpr uint32_t kNoTint = 0xFFFFFFFFu;
+const uint32_t kTints[] = {kNoTint, 0xB4C87825u, 0xB4FFFFFFu, 0x0100FF01u};
+
+// What SDL's software blitter makes of src over dst for a blended blit, the
+// texels colour- and alpha-modulated by `tint`.
+void sdlBlend(SDL_Surface* src, SDL_Rect from, SDL_Surface* dst, SDL_Rect to, uint32_t tint) {
   SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceColorMod(src, tint >> 16 & 255, tint >> 8 & 255, tint & 255);
+  SDL_SetSurfaceAlphaMod(src, tint >> 24);
   ASSERT_EQ(SDL_BlitSurface(src, &from, dst, &to), 0) << SDL_GetError();
+}
+
+void ourBlend(const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch, int w, int h,
+              uint32_t tint) {
+  if (tint == kNoTint) {
+    blendArgbRows(src, srcPitch, dst, dstPitch, w, h);
+  } else {
+    blendArgbRowsTinted(src, srcPitch, dst, dstPitch, w, h, tint);
+  }
 }
 
 int differing(SDL_Surface* a, SDL_Surface* b, std::string* first) {
@@ -74,31 +90,36 @@ class BlendKernels : public ::testing::TestWithParam<const char*> {
 };
 
 // Rows of one alpha and texel value over every target value: all 2^24
-// combinations per channel (the channels are blended alike but apart).
+// combinations per channel (the channels are blended alike but apart), plain
+// and under each tint.
 TEST_P(BlendKernels, MatchSdlForEveryAlphaTexelAndTarget) {
   const int w = 256, h = 256 * 256;
   SDL_Surface* src = surface(w, h);
   SDL_Surface* ours = surface(w, h);
   SDL_Surface* sdl = surface(w, h);
   ASSERT_TRUE(src && ours && sdl);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t a = y >> 8, s = y & 255, d = x;
-      at(src, x, y) = a << 24 | s << 16 | (255 - s) << 8 | (s * 7 & 255);
-      at(ours, x, y) = at(sdl, x, y) = d << 24 | (255 - d) << 16 | (d * 13 & 255) << 8 | d;
-    }
-  blendArgbRows(static_cast<uint32_t*>(src->pixels), src->pitch,
-                static_cast<uint32_t*>(ours->pixels), ours->pitch, w, h);
-  sdlBlend(src, SDL_Rect{0, 0, w, h}, sdl, SDL_Rect{0, 0, w, h});
-  std::string first;
-  EXPECT_EQ(differing(ours, sdl, &first), 0) << "first at " << first;
+  for (uint32_t tint : kTints) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint32_t a = y >> 8, s = y & 255, d = x;
+        at(src, x, y) = a << 24 | s << 16 | (255 - s) << 8 | (s * 7 & 255);
+        at(ours, x, y) = at(sdl, x, y) = d << 24 | (255 - d) << 16 | (d * 13 & 255) << 8 | d;
+      }
+    ourBlend(static_cast<uint32_t*>(src->pixels), src->pitch, static_cast<uint32_t*>(ours->pixels),
+             ours->pitch, w, h, tint);
+    sdlBlend(src, SDL_Rect{0, 0, w, h}, sdl, SDL_Rect{0, 0, w, h}, tint);
+    std::string first;
+    EXPECT_EQ(differing(ours, sdl, &first), 0)
+        << "tint 0x" << std::hex << tint << ", first at " << first;
+  }
   SDL_FreeSurface(src);
   SDL_FreeSurface(ours);
   SDL_FreeSurface(sdl);
 }
 
 // Mixed runs in blocks of every width from 1 to 40 (the vector loops and
-// their tails) at odd places inside bigger surfaces (pitch, offsets).
+// their tails) at odd places inside bigger surfaces (pitch, offsets), with
+// each tint in turn.
 TEST_P(BlendKernels, MatchSdlOnMixedRunsAndOddBlocks) {
   std::mt19937 rng(7);
   SDL_Surface* src = surface(61, 47);
@@ -107,6 +128,7 @@ TEST_P(BlendKernels, MatchSdlOnMixedRunsAndOddBlocks) {
   ASSERT_TRUE(src && ours && sdl);
   SDL_SetSurfaceBlendMode(ours, SDL_BLENDMODE_NONE);  // copied as it is
   for (int w = 1; w <= 40; ++w) {
+    const uint32_t tint = kTints[w % 4];
     fillRandom(src, rng);
     fillRandom(ours, rng);
     SDL_BlitSurface(ours, nullptr, sdl, nullptr);
@@ -114,10 +136,11 @@ TEST_P(BlendKernels, MatchSdlOnMixedRunsAndOddBlocks) {
     SDL_Rect from{static_cast<int>(rng() % (62 - w)), static_cast<int>(rng() % (48 - h)), w, h};
     SDL_Rect to{static_cast<int>(rng() % (84 - w)), static_cast<int>(rng() % (60 - h)), w, h};
     ASSERT_EQ(differing(ours, sdl, nullptr), 0);
-    blendArgbRows(&at(src, from.x, from.y), src->pitch, &at(ours, to.x, to.y), ours->pitch, w, h);
-    sdlBlend(src, from, sdl, to);
+    ourBlend(&at(src, from.x, from.y), src->pitch, &at(ours, to.x, to.y), ours->pitch, w, h, tint);
+    sdlBlend(src, from, sdl, to, tint);
     std::string first;
-    EXPECT_EQ(differing(ours, sdl, &first), 0) << "width " << w << ", first at " << first;
+    EXPECT_EQ(differing(ours, sdl, &first), 0)
+        << "width " << w << ", tint 0x" << std::hex << tint << ", first at " << first;
   }
   for (SDL_Surface* s : {src, ours, sdl}) SDL_FreeSurface(s);
 }
@@ -135,9 +158,12 @@ struct Quad {
   Color4B colour;
   bool additive;
   bool clipped;
+  bool fading;  // a new alpha every frame: never a tinted texel copy
 };
 
-// Same frames drawn on two canvases, one with our blitter and one without.
+// Same frames drawn on two canvases, one with our blitter and one without:
+// plain, tinted (a tinted texel copy from the second frame on) and fading
+// quads, additive ones (SDL's), some clipped, some off the canvas.
 class BlendFrames : public testsupport::EngineTest {
  protected:
   void SetUp() override {
@@ -165,11 +191,12 @@ class BlendFrames : public testsupport::EngineTest {
       q.colour = i % 7 == 3 ? Color4B(200, 120, 255, 180) : Color4B(255, 255, 255, 255);
       q.additive = i % 11 == 5;
       q.clipped = i % 5 == 0;
+      q.fading = i % 13 == 6;
       quads.push_back(q);
     }
   }
 
-  void drawFrame(SdlRenderer& r) {
+  void drawFrame(SdlRenderer& r, int frame) {
     r.beginFrame();
     Vertex bg[6];
     const Vec2 corners[6] = {{0, 0}, {640, 0}, {640, 960}, {0, 0}, {640, 960}, {0, 960}};
@@ -177,10 +204,12 @@ class BlendFrames : public testsupport::EngineTest {
     r.drawTriangles(nullptr, bg, 6, BlendMode::Alpha);
     for (const Quad& q : quads) {
       if (q.clipped) r.pushClip(Rect(101.5f, 213, 377, 420));
-      Vertex v[4] = {{Vec2(q.x, q.y), {0, 1}, q.colour},
-                     {Vec2(q.x + q.w, q.y), {1, 1}, q.colour},
-                     {Vec2(q.x + q.w, q.y + q.h), {1, 0}, q.colour},
-                     {Vec2(q.x, q.y + q.h), {0, 0}, q.colour}};
+      const Color4B c =
+          q.fading ? Color4B(230, 255, 90, static_cast<uint8_t>(90 + 60 * frame)) : q.colour;
+      Vertex v[4] = {{Vec2(q.x, q.y), {0, 1}, c},
+                     {Vec2(q.x + q.w, q.y), {1, 1}, c},
+                     {Vec2(q.x + q.w, q.y + q.h), {1, 0}, c},
+                     {Vec2(q.x, q.y + q.h), {0, 0}, c}};
       Vertex tri[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
       r.drawTriangles(textures[q.texture].get(), tri, 6,
                       q.additive ? BlendMode::Additive : BlendMode::Alpha);
@@ -207,7 +236,7 @@ class BlendFrames : public testsupport::EngineTest {
   // Three frames (tinted copies are made at their second request).
   std::vector<uint8_t> frames(SdlRenderer& r, bool own, uint64_t& blends) {
     r.setOwnBlending(own);
-    for (int f = 0; f < 3; ++f) drawFrame(r);
+    for (int f = 0; f < 3; ++f) drawFrame(r, f);
     blends = r.stats().blends;
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
@@ -238,8 +267,8 @@ TEST_F(BlendFrames, OwnBlitterDrawsWhatSdlDraws) {
   uint64_t ownBlends = 0, sdlBlends = 0;
   std::vector<uint8_t> ours = picture(true, ownBlends);
   std::vector<uint8_t> sdl = picture(false, sdlBlends);
-  // Of the 1,200 quads some are off the canvas or the clip, the additive ones
-  // and the first frames' tinted ones are SDL's; the rest went through ours.
+  // Of the 1,200 quads some are off the canvas or the clip and the additive
+  // ones are SDL's; the rest went through ours.
   EXPECT_GT(ownBlends, 600u);
   EXPECT_EQ(sdlBlends, 0u);
   expectSame(ours, sdl);

@@ -13,6 +13,10 @@ void blendRowScalar(const uint32_t* s, uint32_t* d, int w) {
   for (int x = 0; x < w; ++x) d[x] = blendArgbPixel(s[x], d[x]);
 }
 
+void tintedRowScalar(const uint32_t* s, uint32_t* d, int w, uint32_t tint) {
+  for (int x = 0; x < w; ++x) d[x] = blendArgbPixelTinted(s[x], d[x], tint);
+}
+
 #if ENGINE_BLEND_X86
 
 // Four pixels: unpacked to 16-bit lanes, multiplied as SDL's blitter does
@@ -56,6 +60,72 @@ void blendRowSse2(const uint32_t* src, uint32_t* dst, int w) {
   blendRowScalar(src + x, dst + x, w - x);
 }
 
+// x / 255 rounded down, exact for products of two bytes (16-bit lanes).
+inline __m128i div255(__m128i x) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)),
+                        8);
+}
+
+// Two pixels in 16-bit lanes, tinted and blended as SDL's modulating blitter
+// does it: the texel times the tint, its colour times its alpha, then the
+// target times 255 - alpha (each product divided by 255 on its own).
+inline __m128i tinted2(__m128i s, __m128i d, __m128i tint) {
+  const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+  const __m128i ff = _mm_set1_epi16(255);
+  __m128i t = div255(_mm_mullo_epi16(s, tint));
+  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, 0xFF), 0xFF);
+  __m128i p = div255(_mm_mullo_epi16(t, _mm_or_si128(a, alphaLane)));
+  return _mm_add_epi16(p, div255(_mm_mullo_epi16(d, _mm_xor_si128(a, ff))));
+}
+
+void tintedRowSse2(const uint32_t* src, uint32_t* dst, int w, uint32_t tintPixel) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tint = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(tintPixel)), zero);
+  int x = 0;
+  for (; x + 4 <= w; x += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    __m128i transparent = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
+    if (_mm_movemask_ps(_mm_castsi128_ps(transparent)) == 0xF) continue;
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+    __m128i lo = tinted2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), tint);
+    __m128i hi = tinted2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), tint);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(lo, hi));
+  }
+  tintedRowScalar(src + x, dst + x, w - x, tintPixel);
+}
+
+__attribute__((target("avx2"))) inline __m256i div255x(__m256i x) {
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i tinted4(__m256i s, __m256i d, __m256i tint) {
+  const __m256i alphaLane =
+      _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+  const __m256i ff = _mm256_set1_epi16(255);
+  __m256i t = div255x(_mm256_mullo_epi16(s, tint));
+  __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t, 0xFF), 0xFF);
+  __m256i p = div255x(_mm256_mullo_epi16(t, _mm256_or_si256(a, alphaLane)));
+  return _mm256_add_epi16(p, div255x(_mm256_mullo_epi16(d, _mm256_xor_si256(a, ff))));
+}
+
+__attribute__((target("avx2"))) void tintedRowAvx2(const uint32_t* src, uint32_t* dst, int w,
+                                                   uint32_t tintPixel) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i tint = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tintPixel)), zero);
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+    __m256i transparent = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(transparent)) == 0xFF) continue;
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
+    __m256i lo = tinted4(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), tint);
+    __m256i hi = tinted4(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), tint);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_packus_epi16(lo, hi));
+  }
+  tintedRowSse2(src + x, dst + x, w - x, tintPixel);
+}
+
 __attribute__((target("avx2"))) void blendRowAvx2(const uint32_t* src, uint32_t* dst, int w) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i full = _mm256_set1_epi32(255);
@@ -97,19 +167,27 @@ __attribute__((target("avx2"))) void blendRowAvx2(const uint32_t* src, uint32_t*
 #endif
 
 using RowBlend = void (*)(const uint32_t*, uint32_t*, int);
+using TintedRowBlend = void (*)(const uint32_t*, uint32_t*, int, uint32_t);
 
 struct Kernel {
   RowBlend row;
+  TintedRowBlend tinted;
   const char* name;
 };
+
+const Kernel kScalar{blendRowScalar, tintedRowScalar, "scalar"};
+#if ENGINE_BLEND_X86
+const Kernel kSse2{blendRowSse2, tintedRowSse2, "sse2"};
+const Kernel kAvx2{blendRowAvx2, tintedRowAvx2, "avx2"};
+#endif
 
 Kernel pickKernel() {
 #if ENGINE_BLEND_X86
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return Kernel{blendRowAvx2, "avx2"};
-  return Kernel{blendRowSse2, "sse2"};
+  if (__builtin_cpu_supports("avx2")) return kAvx2;
+  return kSse2;
 #else
-  return Kernel{blendRowScalar, "scalar"};
+  return kScalar;
 #endif
 }
 
@@ -130,20 +208,31 @@ void blendArgbRows(const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitc
   }
 }
 
+void blendArgbRowsTinted(const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch, int w,
+                         int h, uint32_t tint) {
+  if (w <= 0 || h <= 0 || tint >> 24 == 0) return;
+  const TintedRowBlend row = kernel().tinted;
+  const auto* s = reinterpret_cast<const uint8_t*>(src);
+  auto* d = reinterpret_cast<uint8_t*>(dst);
+  for (int y = 0; y < h; ++y, s += srcPitch, d += dstPitch) {
+    row(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), w, tint);
+  }
+}
+
 const char* blendArgbKernel() { return kernel().name; }
 
 bool useBlendArgbKernel(const std::string& name) {
   if (name == "scalar") {
-    kernel() = Kernel{blendRowScalar, "scalar"};
+    kernel() = kScalar;
     return true;
   }
 #if ENGINE_BLEND_X86
   if (name == "sse2") {
-    kernel() = Kernel{blendRowSse2, "sse2"};
+    kernel() = kSse2;
     return true;
   }
   if (name == "avx2" && __builtin_cpu_supports("avx2")) {
-    kernel() = Kernel{blendRowAvx2, "avx2"};
+    kernel() = kAvx2;
     return true;
   }
 #endif
