@@ -11,6 +11,14 @@
 #include <sstream>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BORRELS_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BORRELS_SANITIZED_HEAP 1
+#endif
+#endif
+
 namespace {
 
 int gInImage = 0;  // lies in the program's image, below the heap
@@ -43,6 +51,9 @@ bool hugePagesOff() {
 }  // namespace
 
 TEST(LaunchHeapTest, BigBlocksComeFromTheAdvisedHeapAndStayWhenFreed) {
+#if defined(BORRELS_SANITIZED_HEAP)
+  GTEST_SKIP() << "the sanitizer's allocator takes no glibc settings";
+#endif
   const host::LaunchHeap heap = host::useLaunchHeap();
   ASSERT_TRUE(heap.tuned);
 
