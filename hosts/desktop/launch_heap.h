@@ -9,7 +9,7 @@
 
 namespace host {
 
-// What useLaunchHeap() set up, for the summary and the tests.
+// What useLaunchHeap() set up (the tests look).
 struct LaunchHeap {
   bool tuned = false;  // the allocator took the settings
   size_t advised = 0;  // bytes of heap advised to use huge pages (0: none granted)
