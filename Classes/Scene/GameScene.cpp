@@ -25,6 +25,7 @@
 #include "StageService.h"
 #include "engine/action.h"
 #include "engine/control_button.h"
+#include "engine/file_utils.h"
 #include "engine/label.h"
 #include "engine/log.h"
 #include "engine/menu.h"
@@ -33,6 +34,7 @@
 #include "engine/progress_timer.h"
 #include "engine/settings_store.h"
 #include "engine/sprite.h"
+#include "engine/texture_cache.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ constexpr const char* kPauseGraphFile = "scene/ZT.ccbi";
 constexpr const char* kPlayerReadyEffect = "effect/Effect_CD_Ready_01.ccbi";
 constexpr const char* kNpcReadyEffect = "effect/Effect_CD_Ready_02.ccbi";
 constexpr const char* kBoardScript = "DefaultJewelPanel.lua";
+constexpr int kBackdropTag = 1000;
 constexpr float kPortraitRaise = 15;
 constexpr float kPortraitScale = 0.6f;
 constexpr float kIconScale = 0.5f;
@@ -177,6 +180,7 @@ const SGraphContract& CGameScene::Contract() {
           {1084, K::Sprite, "drop-box icon"},
           {1085, K::Label, "drop-box count"},
           {4001, K::MenuItem, "tutorial button"},
+          {kBackdropTag, K::Sprite, "the arena backdrop (a story chapter shows its own)", true},
           {115, K::Node, "holder of the endless box-opening effect", true},
           {130, K::Node, "holder of the challenge process bar", true},
       }};
@@ -295,6 +299,7 @@ bool CGameScene::init() {
   if (!m_bGraphOk) return false;
   m_ptPlayerHolder = h.playerHolder->getPosition();
   m_ptNpcHolder = h.npcHolder->getPosition();
+  showChapterBackdrop(bind.get<engine::Sprite>(kBackdropTag));
 
   h.pauseButton->setTouchPriority(kPauseTouchPriority);
   if (const char* time = GetString(TEXT_TIME)) h.timeLabel->setString(time);
@@ -308,6 +313,33 @@ bool CGameScene::init() {
 }
 
 bool CGameScene::initBattle() { return true; }
+
+std::string CGameScene::ChapterBackdropFile(int chapterID) {
+  return "scene/GS_Backdrop_" + std::to_string(chapterID) + ".png";
+}
+
+void CGameScene::showChapterBackdrop(engine::Sprite* backdrop) {
+  CStageService* stage = CSingleton<CStageService>::g_pSingleton;
+  if (!backdrop || !stage || stage->getGameMode() != ITEM_MODE_STORY) return;
+  const std::string file = ChapterBackdropFile(stage->m_nChapterID);
+  engine::Texture2D* texture = engine::FileUtils::instance().isFileExist(file)
+                                   ? engine::TextureCache::instance().addImage(file)
+                                   : nullptr;
+  if (!texture || texture->pixelsWide() <= 0 || texture->pixelsHigh() <= 0) {
+    ENGINE_LOGW("Battle backdrop %s of chapter %d is missing: the arena keeps its own picture",
+                file.c_str(), stage->m_nChapterID);
+    return;
+  }
+  // Only the picture changes: the node keeps its place, order and shown size.
+  const engine::Size shown = backdrop->getContentSize();
+  const float w = static_cast<float>(texture->pixelsWide());
+  const float h = static_cast<float>(texture->pixelsHigh());
+  backdrop->setTexture(texture);
+  backdrop->setTextureRect(engine::Rect(0, 0, w, h));
+  if (shown.width > 0 && shown.height > 0)
+    backdrop->setScale(backdrop->getScaleX() * shown.width / w,
+                       backdrop->getScaleY() * shown.height / h);
+}
 
 void CGameScene::addStageDialog(int dialogEvent) {
   CStageService* stage = CSingleton<CStageService>::g_pSingleton;

@@ -2,9 +2,10 @@
 // "scene/GameScene.ccbi", sets up the player and the NPC with their bars,
 // labels and skill buttons, and, once the opening dialog has ended, creates
 // the board, starts the battle clock and turns every erasure report into
-// bullets, attacks and jewel-skill buffers. It also handles the player's
-// three skills, the pause panel, the back key, the first-fight tutorial, the
-// screen's own buffers and the end of the battle.
+// bullets, attacks and jewel-skill buffers. A story battle's arena shows the
+// chapter's own backdrop. It also handles the player's three skills, the
+// pause panel, the back key, the first-fight tutorial, the screen's own
+// buffers and the end of the battle.
 //
 // The screen is never shown by itself: each game mode derives from it and
 // supplies initBattle and onInitDialog (and overrides the other virtual
@@ -18,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "BulletTarget.h"
 #include "GameTips.h"
@@ -64,6 +66,9 @@ class CGameScene : public CMyLayerBase, public CSkillTarget {
 
   static const SGraphContract& Contract();            // "scene/GameScene.ccbi"
   static const SGraphContract& PausePanelContract();  // "scene/ZT.ccbi"
+  // The battle backdrop of a story chapter, "scene/GS_Backdrop_<ID>.png": the
+  // one place that names it (the art generator writes one per chapter).
+  static std::string ChapterBackdropFile(int chapterID);
 
   CGameScene();
   ~CGameScene() override;
@@ -195,6 +200,9 @@ class CGameScene : public CMyLayerBase, public CSkillTarget {
   void resumeBattle();
   // A short shake of the hit side and its "hit" timeline; the other side's "attack".
   void feelHit(bool playerHit);
+  // In a story battle, the chapter's own backdrop in place of the graph's
+  // picture; without the chapter's file the graph's picture stays (logged).
+  void showChapterBackdrop(engine::Sprite* backdrop);
 
   int32_t m_nBoardZOrder = 100;
   engine::ProgressTimer* m_pNpcHpBar = nullptr;     // borrowed: child of node 1010

@@ -29,6 +29,9 @@ using namespace engine;
 
 // The battle screen's placement of a character graph in its holder.
 constexpr float kBattleScale = 0.6f, kBattleRaise = 15;
+// The hero and the monster graphs the NPC table names: every story monster
+// has its own, beside the training dummy.
+constexpr size_t kCharacters = 24;
 // The UI kit's night, behind the characters on every screen.
 const Color4B kNight(35, 22, 64, 255);
 
@@ -97,7 +100,7 @@ class CharactersPreview : public pictures::PictureTest {
 
 TEST_F(CharactersPreview, EveryCharacterIdlesAttacksAndIsHit) {
   std::vector<Character> list = characters();
-  ASSERT_EQ(10u, list.size()) << "the hero and the nine monsters of the NPC table";
+  ASSERT_EQ(kCharacters, list.size()) << "the hero and every monster graph of the NPC table";
   for (const Character& c : list) {
     SCOPED_TRACE(c.file);
     testsupport::LogCapture log;
@@ -156,7 +159,7 @@ constexpr int kMaskW = 220, kMaskH = 240;
 
 TEST_F(CharactersPreview, ContactSheet) {
   std::vector<Character> list = characters();
-  ASSERT_EQ(10u, list.size());
+  ASSERT_EQ(kCharacters, list.size());
   // The skill icons along the bottom: as the role screen shows them, and at
   // the half size of the battle's skill buttons.
   std::vector<std::string> icons = skillIcons();
@@ -260,38 +263,18 @@ TEST_F(CharactersPreview, ContactSheet) {
 }
 
 // Each character at rest, mid-lunge and just hit, a row each, small: the
-// lunge goes towards the foe and the blow tints the character red.
+// lunge goes towards the foe and the blow tints the character red. Eight
+// characters a page (the pages before the last as PosesMidSequence_<n>.png).
 TEST_F(CharactersPreview, PosesMidSequence) {
   std::vector<Character> list = characters();
-  ASSERT_EQ(10u, list.size());
-  const size_t rows = list.size();
-  const float cellW = 640.0f / 3, cellH = 960.0f / rows, scale = 0.25f;
+  ASSERT_EQ(kCharacters, list.size());
+  const size_t perPage = 8;
+  const float cellW = 640.0f / 3, cellH = 960.0f / perPage, scale = 0.25f;
   const char* poses[] = {"idle", "attack", "hit"};
   struct Shown {
     NodeGraphResult g;
     Vec2 foot;
   };
-  std::vector<Shown> shown;
-  for (size_t i = 0; i < list.size(); ++i)
-    for (int pose = 0; pose < 3; ++pose) {
-      NodeGraphResult g = NodeGraphReader::load(list[i].file);
-      ASSERT_TRUE(g) << list[i].file;
-      size_t slot = i * 3 + static_cast<size_t>(pose);
-      Vec2 foot((slot % 3 + 0.5f) * cellW, 960 - (slot / 3 + 1) * cellH + 4);
-      g.root->setPosition(foot);
-      g.root->setScale(scale);
-      scene->addChild(g.root.get());
-      shown.push_back({g, foot});
-    }
-  // The lunge at its furthest (0.28 s), the blow just landed (0.06 s).
-  for (size_t k = 1; k < shown.size(); k += 3)
-    shown[k].g.animationManager->runAnimationsForSequenceNamed(poses[1]);
-  run(0.22f);
-  for (size_t k = 2; k < shown.size(); k += 3)
-    shown[k].g.animationManager->runAnimationsForSequenceNamed(poses[2]);
-  run(0.06f);
-  draw();
-
   auto measure = [&](const Vec2& foot, float& midX, float& redness) {
     Rect box = inkBox(Rect(foot.x - cellW / 2, foot.y - 4, cellW, cellH), kNight, 30);
     midX = (box.minX() + box.maxX()) / 2;
@@ -304,16 +287,45 @@ TEST_F(CharactersPreview, PosesMidSequence) {
       }
     redness = r / std::max(1.0f, r + g);
   };
-  for (size_t i = 0; i < list.size(); ++i) {
-    SCOPED_TRACE(list[i].file);
-    float idleX, idleRed, attackX, attackRed, hitX, hitRed;
-    measure(shown[i * 3].foot, idleX, idleRed);
-    measure(shown[i * 3 + 1].foot, attackX, attackRed);
-    measure(shown[i * 3 + 2].foot, hitX, hitRed);
-    float towardsFoe = (attackX - shown[i * 3 + 1].foot.x) - (idleX - shown[i * 3].foot.x);
-    if (!list[i].hero) towardsFoe = -towardsFoe;
-    EXPECT_GT(towardsFoe, 6) << "the lunge goes towards the foe";
-    EXPECT_GT(hitRed, idleRed + 0.04f) << "the blow tints red";
+  for (size_t first = 0; first < list.size(); first += perPage) {
+    const size_t end = std::min(list.size(), first + perPage);
+    std::vector<Shown> shown;
+    for (size_t i = first; i < end; ++i)
+      for (int pose = 0; pose < 3; ++pose) {
+        NodeGraphResult g = NodeGraphReader::load(list[i].file);
+        ASSERT_TRUE(g) << list[i].file;
+        size_t slot = (i - first) * 3 + static_cast<size_t>(pose);
+        Vec2 foot((slot % 3 + 0.5f) * cellW, 960 - (slot / 3 + 1) * cellH + 4);
+        g.root->setPosition(foot);
+        g.root->setScale(scale);
+        scene->addChild(g.root.get());
+        shown.push_back({g, foot});
+      }
+    // The lunge at its furthest (0.28 s), the blow just landed (0.06 s).
+    for (size_t k = 1; k < shown.size(); k += 3)
+      shown[k].g.animationManager->runAnimationsForSequenceNamed(poses[1]);
+    run(0.22f);
+    for (size_t k = 2; k < shown.size(); k += 3)
+      shown[k].g.animationManager->runAnimationsForSequenceNamed(poses[2]);
+    run(0.06f);
+    draw();
+
+    for (size_t i = first; i < end; ++i) {
+      SCOPED_TRACE(list[i].file);
+      const size_t row = (i - first) * 3;
+      float idleX, idleRed, attackX, attackRed, hitX, hitRed;
+      measure(shown[row].foot, idleX, idleRed);
+      measure(shown[row + 1].foot, attackX, attackRed);
+      measure(shown[row + 2].foot, hitX, hitRed);
+      float towardsFoe = (attackX - shown[row + 1].foot.x) - (idleX - shown[row].foot.x);
+      if (!list[i].hero) towardsFoe = -towardsFoe;
+      EXPECT_GT(towardsFoe, 6) << "the lunge goes towards the foe";
+      EXPECT_GT(hitRed, idleRed + 0.04f) << "the blow tints red";
+    }
+    if (end < list.size()) {  // the last page is saved at the end of the test
+      save("_" + std::to_string(first / perPage + 1));
+      for (Shown& sh : shown) sh.g.root->removeFromParent();
+    }
   }
 }
 

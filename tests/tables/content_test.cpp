@@ -1,9 +1,10 @@
-// The shipped content holds together as a game: the story's stages exist at
-// three difficulties with their monsters, texts and dialogs and can be walked
-// from the first stage to the last through the stage service and the stored
-// record; the endless levels are complete up to the generated maximum; items,
-// equipment and drop boxes resolve; and the committed content generator still
-// makes exactly the exported endless rows.
+// The shipped content holds together as a game: each chapter has its own
+// picture and battle backdrop, each story monster its own graph; the story's
+// stages exist at three difficulties with their monsters, texts and dialogs
+// and can be walked from the first stage to the last through the stage
+// service and the stored record; the endless levels are complete up to the
+// generated maximum; items, equipment and drop boxes resolve; and the
+// committed content generator still makes exactly the exported rows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "GameScene.h"
 #include "GameTables.h"
 #include "GlobalConfig.h"
 #include "PlayerEntity.h"
@@ -67,7 +69,7 @@ TEST_F(Content, StoryChaptersStagesAndDialogs) {
   ASSERT_GE(chapters->GetItemCount(), 5u) << "at least five chapters";
   ASSERT_EQ(chapters->GetItemCount(), lists->GetItemCount());
   std::vector<int> chapterIds = Ids(chapters), listIds = Ids(lists);
-  std::set<std::string> pictures;
+  std::set<std::string> pictures, backdrops;
   for (size_t i = 0; i < chapterIds.size(); ++i) {
     EXPECT_EQ(static_cast<int>(i) + 1, chapterIds[i]) << "chapter row " << i;
     EXPECT_EQ(chapterIds[i], listIds[i]) << "the chapter list keeps the chapter order";
@@ -78,6 +80,13 @@ TEST_F(Content, StoryChaptersStagesAndDialogs) {
     ASSERT_TRUE(picture && !picture->empty()) << "chapter " << chapterIds[i];
     EXPECT_TRUE(pictures.insert(*picture).second) << *picture << " is shared";
     EXPECT_TRUE(engine::FileUtils::instance().isFileExist("scene/" + *picture)) << *picture;
+    // And its own battle backdrop: shipped, and not a copy of another chapter's.
+    const std::string backdrop = CGameScene::ChapterBackdropFile(chapterIds[i]);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(engine::FileUtils::instance().getFileData(backdrop, bytes)) << backdrop;
+    EXPECT_GT(bytes.size(), 1000u) << backdrop;
+    EXPECT_TRUE(backdrops.insert(std::string(bytes.begin(), bytes.end())).second)
+        << backdrop << " is the same picture as another chapter's";
     int count = Cell(lists, listIds[i], CChapterListTable::StageCount);
     EXPECT_GE(count, 4) << "chapter " << chapterIds[i];
     EXPECT_LE(count, 6) << "chapter " << chapterIds[i];
@@ -88,6 +97,7 @@ TEST_F(Content, StoryChaptersStagesAndDialogs) {
   }
 
   std::set<int> dialogsUsed, monsterNames;
+  std::map<std::string, std::string> graphOwner;  // graph file -> the monster's name
   for (auto [chapter, s] : StoryStages()) {
     SCOPED_TRACE("stage " + std::to_string(s));
     EXPECT_EQ(chapter * 100, s / 100 * 100) << "stage IDs c*100 + k*10";
@@ -110,6 +120,12 @@ TEST_F(Content, StoryChaptersStagesAndDialogs) {
         int name = Cell(GetNPCTable(), npc, CNPCTable::NameTextID);
         EXPECT_TRUE(monsterNames.insert(name).second) << "a monster met twice: text " << name;
       }
+      // Each monster has a look of its own: two names never share a graph.
+      const char* text = GetString(Cell(GetNPCTable(), npc, CNPCTable::NameTextID));
+      const std::string name = text ? text : "";
+      auto [owner, fresh] = graphOwner.emplace(*graph, name);
+      EXPECT_TRUE(fresh || owner->second == name)
+          << name << " and " << owner->second << " share " << *graph;
       // Each difficulty pays more and fights harder than the one below.
       EXPECT_GT(Cell(stages, row, CStageInfoTable::StageCoin), coins) << row;
       EXPECT_GT(Cell(GetNPCTable(), npc, CNPCTable::HP), hp) << row;

@@ -44,7 +44,12 @@ def load_pictures():
 
 def anchor_of(pictures, frame):
     """The sprite anchor that puts the figure's origin (its feet) at the node's position."""
-    p = pictures[frame]
+    p = dict(pictures[frame])
+    while "extends" in p:  # a kin's picture keeps its kind's size and feet unless it says
+        base = pictures[p["extends"]]
+        p = dict(base, **{k: v for k, v in p.items() if k != "extends"})
+        if "extends" not in base:
+            p.pop("extends", None)
     w, h = p["size"]
     ox, oy = p.get("origin", [w / 2, 16])
     return [round(ox / w, 5), round(oy / h, 5)]
@@ -103,6 +108,42 @@ CHARACTERS = [
      "note": "wraith: floats slowly up and down, its cloak swaying",
      "period": 2.6, "bob": 14, "breathe": [0.98, 1.03], "sway": 2},
 ]
+
+# Kin of the monsters above, met later in the story: each moves as its kind
+# (the graph of "kind" above) and wears its own pictures, NPC_<name>*.png of
+# creatures.json. Extra keys change the kind's moves.
+KIN = [
+    ("ShardSlime", "Slime", "shard slime: wobbles, its crystal shards glinting", {}),
+    ("EmberSlime", "Slime", "ember slime: wobbles, glowing with heat", {"period": 1.0}),
+    ("GoblinChief", "Goblin", "goblin chief: a proud, slow sway under its crown",
+     {"period": 1.8, "bob": 2}),
+    ("ForgeGoblin", "Goblin", "forge goblin: shifty breathing, hammer at the ready", {}),
+    ("FireBat", "Bat", "fire bat: hovers, beating its burning wings", {"period": 0.7}),
+    ("SnowBat", "Bat", "snow bat: hovers, bobbing and beating its frosted wings", {}),
+    ("ShadowBat", "Bat", "shadow bat: hovers slower than its kin, trailing smoke",
+     {"period": 1.0, "bob": 12, "sway": 3}),
+    ("MagmaGolem", "Golem", "magma golem: slow, heavy breathing, smouldering", {}),
+    ("FrostGolem", "Golem", "frost golem: slow, heavy breathing", {"period": 2.4}),
+    ("BoneGolem", "Golem", "bone golem: heavy breathing with a rattling sway", {"sway": 1.0}),
+    ("ShadeGoblin", "Goblin", "shade goblin: shifty breathing, a small hop of impatience", {}),
+    ("CrystalDragon", "Dragon", "crystal dragon: deep breaths, its crystals glowing", {}),
+    ("YetiElder", "Yeti", "yeti elder: slow, heavy breaths of an old beast",
+     {"period": 2.4, "bob": 1}),
+    ("WraithLord", "Wraith", "wraith lord: floats slowly, its royal cloak swaying", {"period": 3.0}),
+]
+
+
+def kin_character(name, kind, note, changes):
+    base = next(c for c in CHARACTERS if c["file"] == "scene/Npc%s.ccbi" % kind)
+    c = dict(base, file="scene/Npc%s.ccbi" % name, sheet="scene/Npc%s.plist" % name,
+             frame="NPC_%s.png" % name, attackFrame="NPC_%s_Attack.png" % name,
+             hitFrame="NPC_%s_Hit.png" % name, note=note, **changes)
+    if "shadow" in base:
+        c["shadow"] = "NPC_%s_Shadow.png" % name
+    return c
+
+
+CHARACTERS += [kin_character(*k) for k in KIN]
 
 IDLE, ATTACK, HIT = "idle", "attack", "hit"
 ATTACK_TIME, HIT_TIME = 0.6, 0.5

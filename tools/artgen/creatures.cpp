@@ -7,7 +7,8 @@
 //
 // A figure may extend another picture of the same file ("extends"), changing
 // parts by name ("set"), dropping ("remove") or adding ("add") parts, so the
-// poses of one character share one description. See docs/art-assets.md.
+// poses of one character share one description; "pose" also makes another
+// picture's changes (a kin takes its kind's faces). See docs/art-assets.md.
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -421,25 +422,10 @@ struct FigureShader {
   }
 };
 
-// Applies "extends": the base picture's description with keys replaced,
-// parts changed by name ("set"), dropped ("remove") and added ("add", each
-// optionally placed "before" a named part).
-bool resolveExtends(const json& pictures, const std::string& key, json& out, int depth,
-                    std::string& error) {
-  const json& d = pictures[key];
-  if (!d.contains("extends")) {
-    out = d;
-    return true;
-  }
-  std::string baseName = d["extends"].get<std::string>();
-  if (depth > 8 || !pictures.contains(baseName)) {
-    error = "extends an unknown picture '" + baseName + "' (or a cycle)";
-    return false;
-  }
-  if (!resolveExtends(pictures, baseName, out, depth + 1, error)) return false;
-  for (auto it = d.begin(); it != d.end(); ++it)
-    if (it.key() != "extends" && it.key() != "set" && it.key() != "remove" && it.key() != "add")
-      out[it.key()] = it.value();
+// Changes parts by name ("set"), drops ("remove") and adds ("add", each
+// optionally placed "before" a named part) in a resolved description. A pose
+// may name parts the kin has dropped: those changes are skipped.
+bool applyChanges(const json& d, json& out, bool pose, std::string& error) {
   json& parts = out["draw"];
   auto find = [&](const std::string& name) -> json* {
     for (auto& p : parts)
@@ -449,6 +435,7 @@ bool resolveExtends(const json& pictures, const std::string& key, json& out, int
   const json sets = d.value("set", json::object());
   for (auto it = sets.begin(); it != sets.end(); ++it) {
     json* p = find(it.key());
+    if (!p && pose) continue;
     if (!p) {
       error = "sets an unknown part '" + it.key() + "'";
       return false;
@@ -479,6 +466,38 @@ bool resolveExtends(const json& pictures, const std::string& key, json& out, int
     parts.insert(parts.begin() + static_cast<long>(at), part);
   }
   return true;
+}
+
+// Applies "extends": the base picture's description with keys replaced and
+// the picture's changes. A "pose" names another picture (a kind's attack or
+// hurt face) whose own changes are made first, so a recoloured kin of a
+// monster wears its kind's faces without copying them.
+bool resolveExtends(const json& pictures, const std::string& key, json& out, int depth,
+                    std::string& error) {
+  const json& d = pictures[key];
+  if (!d.contains("extends")) {
+    out = d;
+    return true;
+  }
+  std::string baseName = d["extends"].get<std::string>();
+  if (depth > 8 || !pictures.contains(baseName)) {
+    error = "extends an unknown picture '" + baseName + "' (or a cycle)";
+    return false;
+  }
+  if (!resolveExtends(pictures, baseName, out, depth + 1, error)) return false;
+  for (auto it = d.begin(); it != d.end(); ++it)
+    if (it.key() != "extends" && it.key() != "pose" && it.key() != "set" && it.key() != "remove" &&
+        it.key() != "add")
+      out[it.key()] = it.value();
+  if (d.contains("pose")) {
+    std::string pose = d["pose"].get<std::string>();
+    if (!pictures.contains(pose) || !pictures[pose].is_object()) {
+      error = "takes the pose of an unknown picture '" + pose + "'";
+      return false;
+    }
+    if (!applyChanges(pictures[pose], out, true, error)) return false;
+  }
+  return applyChanges(d, out, false, error);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 // picture's centre, y up, so sizes read as the screen shows them.
 //
 // prepareKitSource() turns ui.json's shorthands into plain descriptions first:
-// palette names ("@gold"), shared parts, and button states (pressed, disabled,
-// locked) made from one description.
+// palette names ("@gold"), shared parts (under the picture's layers, or over
+// them with "partsOver"), and button states (pressed, disabled, locked) made
+// from one description.
 #include <cmath>
 #include <memory>
 
@@ -368,6 +369,15 @@ bool prepareKitSource(nlohmann::json& doc, std::string& error) {
       for (const auto& l : p.value("layers", json::array())) layers.push_back(l);
       p["layers"] = layers;
       p.erase("parts");
+    }
+    // Shared layers drawn over the picture's own (a frame over a scene).
+    if (p.contains("partsOver")) {
+      json over = json::array();
+      if (!layersOf(p["partsOver"], over)) return false;
+      json layers = p.value("layers", json::array());
+      for (const auto& l : over) layers.push_back(l);
+      p["layers"] = layers;
+      p.erase("partsOver");
     }
     json wanted = p.value("states", json::array());
     p.erase("states");

@@ -132,7 +132,9 @@ def npc_skills():
 
 
 def game_scene():
-    children = [backdrop("scene/GS_Backdrop.png")]
+    arena = backdrop("scene/GS_Backdrop.png")
+    arena["tag"] = 1000  # a story battle shows its chapter's own backdrop here
+    children = [arena]
     children += fighter("player") + fighter("npc")
     children += hp_bar("player") + hp_bar("npc")
     children += attack("player") + attack("npc")
