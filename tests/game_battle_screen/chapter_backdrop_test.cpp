@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "GameScene.h"
 #include "ScreenDirectory.h"
@@ -15,6 +16,7 @@
 #include "engine/texture_cache.h"
 #include "log_capture.h"
 #include "screen_pictures.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -106,15 +108,31 @@ TEST_F(ChapterBackdrop, EachStoryChapterShowsItsOwnAndTheOtherModesKeepTheGraphs
   }
 }
 
-TEST_F(ChapterBackdrop, AChapterWithoutItsPictureKeepsTheGraphsWithALogLine) {
-  const int chapter = 97;  // a chapter the art has no backdrop for
-  ASSERT_FALSE(engine::FileUtils::instance().isFileExist(CGameScene::ChapterBackdropFile(chapter)));
-  testsupport::LogCapture log;
-  CGameScene* screen = openStory(1, chapter);
-  ASSERT_NE(nullptr, screen) << "the battle still opens";
-  EXPECT_EQ(fullPath(kGraphBackdrop), textureFile(backdrop()));
-  EXPECT_EQ(1u, log.count({"Battle backdrop", CGameScene::ChapterBackdropFile(chapter).c_str(),
-                           "missing"}));
+// A chapter whose picture is missing, or is there but cannot be decoded (a
+// broken file ahead of the shipped one in the search paths): the battle opens
+// on the graph's picture and says why.
+TEST_F(ChapterBackdrop, AChapterWithoutAUsablePictureKeepsTheGraphsWithALogLine) {
+  testsupport::TempDir broken("chapter_backdrop");
+  broken.write("scene/GS_Backdrop_2.png", "\x89PNG\r\n\x1a\n not really a picture");
+  std::vector<std::string> paths = engine::FileUtils::instance().searchPaths();
+  paths.insert(paths.begin(), broken.path() + "/");
+  engine::FileUtils::instance().setSearchPaths(paths);
+  struct Case {
+    const char* what;
+    int chapter;
+  };
+  const Case cases[] = {{"no file", 97}, {"a broken file", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(show(engine::Scene::create()));
+    settle();
+    const std::string file = CGameScene::ChapterBackdropFile(c.chapter);
+    testsupport::LogCapture log;
+    CGameScene* screen = openStory(1, c.chapter);
+    ASSERT_NE(nullptr, screen) << "the battle still opens";
+    EXPECT_EQ(fullPath(kGraphBackdrop), textureFile(backdrop()));
+    EXPECT_EQ(1u, log.count({"Battle backdrop", file.c_str(), "missing"})) << log.all();
+  }
 }
 
 // A chapter-4 battle as the player sees it: the Frost Hollow sky is a pale
