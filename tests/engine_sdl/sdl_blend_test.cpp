@@ -50,18 +50,21 @@ void fillRandom(SDL_Surface* s, std::mt19937& rng) {
 constexpr uint32_t kNoTint = 0xFFFFFFFFu;
 const uint32_t kTints[] = {kNoTint, 0xB4C87825u, 0xB4FFFFFFu, 0x0100FF01u};
 
-// What SDL's software blitter makes of src over dst for a blended blit, the
-// texels colour- and alpha-modulated by `tint`.
-void sdlBlend(SDL_Surface* src, SDL_Rect from, SDL_Surface* dst, SDL_Rect to, uint32_t tint) {
-  SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+// What SDL's software blitter makes of src over dst for a blended (or
+// additive) blit, the texels colour- and alpha-modulated by `tint`.
+void sdlBlend(SDL_Surface* src, SDL_Rect from, SDL_Surface* dst, SDL_Rect to, uint32_t tint,
+              bool additive) {
+  SDL_SetSurfaceBlendMode(src, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   SDL_SetSurfaceColorMod(src, tint >> 16 & 255, tint >> 8 & 255, tint & 255);
   SDL_SetSurfaceAlphaMod(src, tint >> 24);
   ASSERT_EQ(SDL_BlitSurface(src, &from, dst, &to), 0) << SDL_GetError();
 }
 
 void ourBlend(const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch, int w, int h,
-              uint32_t tint) {
-  if (tint == kNoTint) {
+              uint32_t tint, bool additive) {
+  if (additive) {
+    addArgbRowsTinted(src, srcPitch, dst, dstPitch, w, h, tint);
+  } else if (tint == kNoTint) {
     blendArgbRows(src, srcPitch, dst, dstPitch, w, h);
   } else {
     blendArgbRowsTinted(src, srcPitch, dst, dstPitch, w, h, tint);
@@ -91,14 +94,16 @@ class BlendKernels : public ::testing::TestWithParam<const char*> {
 
 // Rows of one alpha and texel value over every target value: all 2^24
 // combinations per channel (the channels are blended alike but apart), plain
-// and under each tint.
+// and under each tint, blended and added.
 TEST_P(BlendKernels, MatchSdlForEveryAlphaTexelAndTarget) {
   const int w = 256, h = 256 * 256;
   SDL_Surface* src = surface(w, h);
   SDL_Surface* ours = surface(w, h);
   SDL_Surface* sdl = surface(w, h);
   ASSERT_TRUE(src && ours && sdl);
-  for (uint32_t tint : kTints) {
+  for (int k = 0; k < 8; ++k) {
+    const uint32_t tint = kTints[k % 4];
+    const bool additive = k >= 4;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         uint32_t a = y >> 8, s = y & 255, d = x;
@@ -106,11 +111,11 @@ TEST_P(BlendKernels, MatchSdlForEveryAlphaTexelAndTarget) {
         at(ours, x, y) = at(sdl, x, y) = d << 24 | (255 - d) << 16 | (d * 13 & 255) << 8 | d;
       }
     ourBlend(static_cast<uint32_t*>(src->pixels), src->pitch, static_cast<uint32_t*>(ours->pixels),
-             ours->pitch, w, h, tint);
-    sdlBlend(src, SDL_Rect{0, 0, w, h}, sdl, SDL_Rect{0, 0, w, h}, tint);
+             ours->pitch, w, h, tint, additive);
+    sdlBlend(src, SDL_Rect{0, 0, w, h}, sdl, SDL_Rect{0, 0, w, h}, tint, additive);
     std::string first;
-    EXPECT_EQ(differing(ours, sdl, &first), 0)
-        << "tint 0x" << std::hex << tint << ", first at " << first;
+    EXPECT_EQ(differing(ours, sdl, &first), 0) << (additive ? "added" : "blended") << ", tint 0x"
+                                               << std::hex << tint << ", first at " << first;
   }
   SDL_FreeSurface(src);
   SDL_FreeSurface(ours);
@@ -119,7 +124,7 @@ TEST_P(BlendKernels, MatchSdlForEveryAlphaTexelAndTarget) {
 
 // Mixed runs in blocks of every width from 1 to 40 (the vector loops and
 // their tails) at odd places inside bigger surfaces (pitch, offsets), with
-// each tint in turn.
+// each tint in turn, blended and added.
 TEST_P(BlendKernels, MatchSdlOnMixedRunsAndOddBlocks) {
   std::mt19937 rng(7);
   SDL_Surface* src = surface(61, 47);
@@ -129,6 +134,7 @@ TEST_P(BlendKernels, MatchSdlOnMixedRunsAndOddBlocks) {
   SDL_SetSurfaceBlendMode(ours, SDL_BLENDMODE_NONE);  // copied as it is
   for (int w = 1; w <= 40; ++w) {
     const uint32_t tint = kTints[w % 4];
+    const bool additive = w % 3 == 0;
     fillRandom(src, rng);
     fillRandom(ours, rng);
     SDL_BlitSurface(ours, nullptr, sdl, nullptr);
@@ -136,11 +142,13 @@ TEST_P(BlendKernels, MatchSdlOnMixedRunsAndOddBlocks) {
     SDL_Rect from{static_cast<int>(rng() % (62 - w)), static_cast<int>(rng() % (48 - h)), w, h};
     SDL_Rect to{static_cast<int>(rng() % (84 - w)), static_cast<int>(rng() % (60 - h)), w, h};
     ASSERT_EQ(differing(ours, sdl, nullptr), 0);
-    ourBlend(&at(src, from.x, from.y), src->pitch, &at(ours, to.x, to.y), ours->pitch, w, h, tint);
-    sdlBlend(src, from, sdl, to, tint);
+    ourBlend(&at(src, from.x, from.y), src->pitch, &at(ours, to.x, to.y), ours->pitch, w, h, tint,
+             additive);
+    sdlBlend(src, from, sdl, to, tint, additive);
     std::string first;
     EXPECT_EQ(differing(ours, sdl, &first), 0)
-        << "width " << w << ", tint 0x" << std::hex << tint << ", first at " << first;
+        << "width " << w << (additive ? ", added" : ", blended") << ", tint 0x" << std::hex << tint
+        << ", first at " << first;
   }
   for (SDL_Surface* s : {src, ours, sdl}) SDL_FreeSurface(s);
 }
@@ -163,7 +171,7 @@ struct Quad {
 
 // Same frames drawn on two canvases, one with our blitter and one without:
 // plain, tinted (a tinted texel copy from the second frame on) and fading
-// quads, additive ones (SDL's), some clipped, some off the canvas.
+// quads, additive ones, some clipped, some off the canvas.
 class BlendFrames : public testsupport::EngineTest {
  protected:
   void SetUp() override {
@@ -267,8 +275,8 @@ TEST_F(BlendFrames, OwnBlitterDrawsWhatSdlDraws) {
   uint64_t ownBlends = 0, sdlBlends = 0;
   std::vector<uint8_t> ours = picture(true, ownBlends);
   std::vector<uint8_t> sdl = picture(false, sdlBlends);
-  // Of the 1,200 quads some are off the canvas or the clip and the additive
-  // ones are SDL's; the rest went through ours.
+  // Of the 1,200 quads some are off the canvas or the clip; the rest went
+  // through ours.
   EXPECT_GT(ownBlends, 600u);
   EXPECT_EQ(sdlBlends, 0u);
   expectSame(ours, sdl);

@@ -17,6 +17,10 @@ void tintedRowScalar(const uint32_t* s, uint32_t* d, int w, uint32_t tint) {
   for (int x = 0; x < w; ++x) d[x] = blendArgbPixelTinted(s[x], d[x], tint);
 }
 
+void additiveRowScalar(const uint32_t* s, uint32_t* d, int w, uint32_t tint) {
+  for (int x = 0; x < w; ++x) d[x] = addArgbPixelTinted(s[x], d[x], tint);
+}
+
 #if ENGINE_BLEND_X86
 
 // Four pixels: unpacked to 16-bit lanes, multiplied as SDL's blitter does
@@ -94,6 +98,31 @@ void tintedRowSse2(const uint32_t* src, uint32_t* dst, int w, uint32_t tintPixel
   tintedRowScalar(src + x, dst + x, w - x, tintPixel);
 }
 
+// Two pixels' tinted colour times their tinted alpha, alpha lanes zero: what
+// an additive copy adds to the target.
+inline __m128i added2(__m128i s, __m128i tint) {
+  const __m128i colourLanes = _mm_set_epi16(0, 255, 255, 255, 0, 255, 255, 255);
+  __m128i t = div255(_mm_mullo_epi16(s, tint));
+  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, 0xFF), 0xFF);
+  return div255(_mm_mullo_epi16(t, _mm_and_si128(a, colourLanes)));
+}
+
+void additiveRowSse2(const uint32_t* src, uint32_t* dst, int w, uint32_t tintPixel) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tint = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(tintPixel)), zero);
+  int x = 0;
+  for (; x + 4 <= w; x += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    __m128i transparent = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
+    if (_mm_movemask_ps(_mm_castsi128_ps(transparent)) == 0xF) continue;
+    __m128i add = _mm_packus_epi16(added2(_mm_unpacklo_epi8(s, zero), tint),
+                                   added2(_mm_unpackhi_epi8(s, zero), tint));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_adds_epu8(d, add));
+  }
+  additiveRowScalar(src + x, dst + x, w - x, tintPixel);
+}
+
 __attribute__((target("avx2"))) inline __m256i div255x(__m256i x) {
   return _mm256_srli_epi16(
       _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
@@ -124,6 +153,31 @@ __attribute__((target("avx2"))) void tintedRowAvx2(const uint32_t* src, uint32_t
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_packus_epi16(lo, hi));
   }
   tintedRowSse2(src + x, dst + x, w - x, tintPixel);
+}
+
+__attribute__((target("avx2"))) inline __m256i added4(__m256i s, __m256i tint) {
+  const __m256i colourLanes =
+      _mm256_set_epi16(0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255);
+  __m256i t = div255x(_mm256_mullo_epi16(s, tint));
+  __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t, 0xFF), 0xFF);
+  return div255x(_mm256_mullo_epi16(t, _mm256_and_si256(a, colourLanes)));
+}
+
+__attribute__((target("avx2"))) void additiveRowAvx2(const uint32_t* src, uint32_t* dst, int w,
+                                                     uint32_t tintPixel) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i tint = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tintPixel)), zero);
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+    __m256i transparent = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(transparent)) == 0xFF) continue;
+    __m256i add = _mm256_packus_epi16(added4(_mm256_unpacklo_epi8(s, zero), tint),
+                                      added4(_mm256_unpackhi_epi8(s, zero), tint));
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_adds_epu8(d, add));
+  }
+  additiveRowSse2(src + x, dst + x, w - x, tintPixel);
 }
 
 __attribute__((target("avx2"))) void blendRowAvx2(const uint32_t* src, uint32_t* dst, int w) {
@@ -171,14 +225,14 @@ using TintedRowBlend = void (*)(const uint32_t*, uint32_t*, int, uint32_t);
 
 struct Kernel {
   RowBlend row;
-  TintedRowBlend tinted;
+  TintedRowBlend tinted, additive;
   const char* name;
 };
 
-const Kernel kScalar{blendRowScalar, tintedRowScalar, "scalar"};
+const Kernel kScalar{blendRowScalar, tintedRowScalar, additiveRowScalar, "scalar"};
 #if ENGINE_BLEND_X86
-const Kernel kSse2{blendRowSse2, tintedRowSse2, "sse2"};
-const Kernel kAvx2{blendRowAvx2, tintedRowAvx2, "avx2"};
+const Kernel kSse2{blendRowSse2, tintedRowSse2, additiveRowSse2, "sse2"};
+const Kernel kAvx2{blendRowAvx2, tintedRowAvx2, additiveRowAvx2, "avx2"};
 #endif
 
 Kernel pickKernel() {
@@ -212,6 +266,17 @@ void blendArgbRowsTinted(const uint32_t* src, int srcPitch, uint32_t* dst, int d
                          int h, uint32_t tint) {
   if (w <= 0 || h <= 0 || tint >> 24 == 0) return;
   const TintedRowBlend row = kernel().tinted;
+  const auto* s = reinterpret_cast<const uint8_t*>(src);
+  auto* d = reinterpret_cast<uint8_t*>(dst);
+  for (int y = 0; y < h; ++y, s += srcPitch, d += dstPitch) {
+    row(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), w, tint);
+  }
+}
+
+void addArgbRowsTinted(const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch, int w, int h,
+                       uint32_t tint) {
+  if (w <= 0 || h <= 0 || tint >> 24 == 0) return;
+  const TintedRowBlend row = kernel().additive;
   const auto* s = reinterpret_cast<const uint8_t*>(src);
   auto* d = reinterpret_cast<uint8_t*>(dst);
   for (int y = 0; y < h; ++y, s += srcPitch, d += dstPitch) {

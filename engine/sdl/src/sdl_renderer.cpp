@@ -518,9 +518,9 @@ bool SdlRenderer::copyQuad(const TexRef& tex, const SDL_Vertex* v, SDL_BlendMode
       texelRect = SDL_Rect{0, 0, src.w, src.h};
     }
   }
-  if (texels && mode == SDL_BLENDMODE_BLEND && angle == 0 && flip == SDL_FLIP_NONE &&
-      dst.w == src.w && dst.h == src.h &&
-      blendCopy(texels, pitch, texelRect, dst, tinted ? &col : nullptr)) {
+  if (texels && (mode == SDL_BLENDMODE_BLEND || mode == SDL_BLENDMODE_ADD) && angle == 0 &&
+      flip == SDL_FLIP_NONE && dst.w == src.w && dst.h == src.h &&
+      blendCopy(texels, pitch, texelRect, dst, tinted ? &col : nullptr, mode)) {
     stats_.copies++;
     stats_.blends++;
     return true;
@@ -633,11 +633,11 @@ void SdlRenderer::setCanvasSurface(SDL_Surface* surface) {
   canvas_ = surface;
 }
 
-// An upright, unscaled alpha copy onto the canvas, tinted or not, drawn as
-// SDL's blit would draw it (same clip, same pixels), after whatever SDL has
-// queued.
+// An upright, unscaled alpha or additive copy onto the canvas, tinted or
+// not, drawn as SDL's blit would draw it (same clip, same pixels), after
+// whatever SDL has queued.
 bool SdlRenderer::blendCopy(const uint32_t* texels, int pitch, const SDL_Rect& src,
-                            const SDL_Rect& dst, const SDL_Color* tint) {
+                            const SDL_Rect& dst, const SDL_Color* tint, SDL_BlendMode mode) {
   if (!canvas_ || !ownBlending_ || !targets_.empty()) return false;
   SDL_Rect area = intersect(intersect(dst, clips_.back()), SDL_Rect{0, 0, canvas_->w, canvas_->h});
   if (area.w <= 0 || area.h <= 0) return true;
@@ -647,11 +647,16 @@ bool SdlRenderer::blendCopy(const uint32_t* texels, int pitch, const SDL_Rect& s
                      static_cast<ptrdiff_t>(x0) * 4;
   auto* to = static_cast<uint8_t*>(canvas_->pixels) +
              static_cast<ptrdiff_t>(area.y) * canvas_->pitch + static_cast<ptrdiff_t>(area.x) * 4;
-  if (tint) {
-    const SDL_PixelFormat* f = canvas_->format;  // its colour channels are the textures'
-    const uint32_t t =
-        static_cast<uint32_t>(tint->a) << 24 | static_cast<uint32_t>(tint->r) << f->Rshift |
-        static_cast<uint32_t>(tint->g) << f->Gshift | static_cast<uint32_t>(tint->b) << f->Bshift;
+  const SDL_PixelFormat* f = canvas_->format;  // its colour channels are the textures'
+  const uint32_t t = !tint ? 0xFFFFFFFFu
+                           : static_cast<uint32_t>(tint->a) << 24 |
+                                 static_cast<uint32_t>(tint->r) << f->Rshift |
+                                 static_cast<uint32_t>(tint->g) << f->Gshift |
+                                 static_cast<uint32_t>(tint->b) << f->Bshift;
+  if (mode == SDL_BLENDMODE_ADD) {
+    addArgbRowsTinted(reinterpret_cast<const uint32_t*>(from), pitch,
+                      reinterpret_cast<uint32_t*>(to), canvas_->pitch, area.w, area.h, t);
+  } else if (tint) {
     blendArgbRowsTinted(reinterpret_cast<const uint32_t*>(from), pitch,
                         reinterpret_cast<uint32_t*>(to), canvas_->pitch, area.w, area.h, t);
   } else {

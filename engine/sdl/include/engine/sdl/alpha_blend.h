@@ -7,7 +7,8 @@
 // sprites this way several pixels at a time (AVX2 where the CPU has it, SSE2
 // otherwise), skipping transparent runs and copying opaque ones. Tinted or
 // faded copies (colour- and alpha-modulated) are blended as SDL's modulating
-// blitter blends them, which rounds otherwise.
+// blitter blends them, which rounds otherwise, and additive copies
+// (SDL_BLENDMODE_ADD) are added as SDL adds them.
 //
 // Pixels are borrowed for the call; pitches are in bytes.
 #pragma once
@@ -46,12 +47,31 @@ inline uint32_t blendArgbPixelTinted(uint32_t s, uint32_t d, uint32_t tint) {
   return out;
 }
 
+// One pixel added as SDL's blitter adds it for SDL_BLENDMODE_ADD, tinted by
+// `tint` (opaque white for none): t = s * tint / 255 per channel, then each
+// colour channel becomes min(255, d + t * ta / 255); the alpha stays the
+// target's.
+inline uint32_t addArgbPixelTinted(uint32_t s, uint32_t d, uint32_t tint) {
+  const uint32_t ta = (s >> 24) * (tint >> 24) / 255;
+  uint32_t out = d & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t t = (s >> shift & 255) * (tint >> shift & 255) / 255;
+    const uint32_t sum = (d >> shift & 255) + t * ta / 255;
+    out |= (sum > 255 ? 255 : sum) << shift;
+  }
+  return out;
+}
+
 // Blends a w x h block of `src` over `dst`.
 void blendArgbRows(const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch, int w, int h);
 
 // The same with every texel tinted (blendArgbPixelTinted).
 void blendArgbRowsTinted(const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch, int w,
                          int h, uint32_t tint);
+
+// Adds a w x h block of `src` to `dst` (addArgbPixelTinted).
+void addArgbRowsTinted(const uint32_t* src, int srcPitch, uint32_t* dst, int dstPitch, int w, int h,
+                       uint32_t tint);
 
 // Which code blendArgbRows runs on this CPU: "avx2", "sse2" or "scalar".
 const char* blendArgbKernel();

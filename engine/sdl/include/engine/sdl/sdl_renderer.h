@@ -8,8 +8,8 @@
 // software renderer, quads that are rectangles on screen with one colour
 // (rotated, scaled or mirrored sprites, text) go through RenderCopy(Ex), and
 // tinted or faded ones are drawn from tinted copies of the texels. Upright
-// unscaled alpha copies, tinted or not, onto the software canvas (when it has
-// been given, see setCanvasSurface) are blended by our own blitter
+// unscaled alpha and additive copies, tinted or not, onto the software canvas
+// (when it has been given, see setCanvasSurface) are blended by our own blitter
 // (alpha_blend.h), straight into the canvas surface with SDL's exact result,
 // in SDL's drawing order.
 //
@@ -168,7 +168,7 @@ class SdlRenderer : public Renderer {
   SDL_Texture* createTexture(int w, int h);
   const uint32_t* liveTexels(SDL_Texture* t, const void* uploaded, int w, int h, int& pitch);
   bool blendCopy(const uint32_t* texels, int pitch, const SDL_Rect& src, const SDL_Rect& dst,
-                 const SDL_Color* tint);
+                 const SDL_Color* tint, SDL_BlendMode mode);
 
   SDL_Renderer* sdl_;
   Mapping map_;
