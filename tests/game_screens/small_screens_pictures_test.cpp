@@ -121,6 +121,27 @@ TEST_F(SmallScreensPictures, APurchaseToConfirm) {
   EXPECT_GT(countNear(Around(320, 738, 300, 40), kRed, 70), 2000) << "the title ribbon";
 }
 
+// The longest page titles must stay on the ribbon's red body (x 170 to 470):
+// title-coloured pixels just past either end mean the words spill over it.
+TEST_F(SmallScreensPictures, LongPageTitlesStayOnTheirRibbon) {
+  const Color4B kTitle(255, 246, 224, 255);  // "text"
+  for (ENUM_MESSAGE_BOX_ID page : {MESSAGE_BOX_NO_DIAMOND, MESSAGE_BOX_NO_COIN}) {
+    SCOPED_TRACE(page);
+    auto* base = new CMyLayerBase();
+    base->autorelease();
+    ASSERT_TRUE(show(SceneWithLayer(base)));
+    CGameMessageBox* box = CGameMessageBox::create();
+    ASSERT_NE(nullptr, box);
+    base->addChild(box);
+    box->setTxtInfo(page, "");
+    frames(2);
+    snap("page" + std::to_string(page));
+    EXPECT_GT(countNear(Around(320, 742, 300, 36), kTitle, 24), 150) << "the title is drawn";
+    EXPECT_LT(countNear(Rect(148, 724, 20, 36), kTitle, 24), 5) << "spills past the left end";
+    EXPECT_LT(countNear(Rect(472, 724, 20, 36), kTitle, 24), 5) << "spills past the right end";
+  }
+}
+
 TEST_F(SmallScreensPictures, TheInterludeNamesTheNextLevel) {
   CSingleton<CStageService>::g_pSingleton->m_nEndlessBaseID = 1301;
   ASSERT_NE(nullptr, showScreen<CTempScene>());

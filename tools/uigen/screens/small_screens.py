@@ -19,8 +19,9 @@ RIBBON = "UI_Title_Ribbon.png"
 
 
 def ribbon_title(text, pos, tag=None):
-    # A long title takes the body size so that it stays on its ribbon.
-    size = "heading" if len(text) <= 12 else "body"
+    # Longer titles take smaller sizes so that they stay on the ribbon's body
+    # (300 points; a letter is about 0.62 of the size wide).
+    size = "heading" if len(text) <= 12 else "body" if len(text) <= 15 else "small"
     return sprite(RIBBON, (pos[0], pos[1] - 4), name="title ribbon",
                   children=[label(text, (180, 44), size, tag=tag, name="title")])
 
