@@ -277,12 +277,14 @@ void keepOnly(lua_State* L, const char* name, std::initializer_list<const char*>
 }
 
 // What a script may reach: no way to lift the run limits (debug.sethook, the
-// jit module), to forge engine objects (debug.setmetatable, getregistry,
+// jit module, finalizers), to forge engine objects (debug.setmetatable, getregistry,
 // setupvalue, ffi) or to leave the game (os.exit, io, os.execute).
 void restrictLibraries(lua_State* L) {
   keepOnly(L, "debug", {"traceback", "getinfo"});
   keepOnly(L, "os", {"clock", "time", "date", "difftime"});
-  for (const char* gone : {"io", "jit", "ffi"}) {
+  // newproxy makes userdata with a script's own __gc: a finalizer runs
+  // whenever the collector does, outside any run and its limits.
+  for (const char* gone : {"io", "jit", "ffi", "newproxy"}) {
     lua_pushnil(L);
     lua_setglobal(L, gone);
   }
@@ -354,6 +356,7 @@ ScriptEngine* ScriptEngine::fromState(lua_State* L) {
 
 void ScriptEngine::openState() {
   memoryUsed_ = 0;
+  allocatedSinceCollect_ = 0;
   runDepth_ = 0;
   L_ = lua_newstate(allocate, this);
   if (!L_) {
@@ -371,6 +374,11 @@ void ScriptEngine::openState() {
   restrictLibraries(L_);
   chargeStringLibrary(L_);
   lua_sethook(L_, countHook, LUA_MASKCOUNT, kHookStep);
+  // A new cycle as soon as the last ends: with the default pause the
+  // collector waits for twice the live size, so garbage made between runs
+  // (the arguments pushed for call-backs) could pile up to twice the limit
+  // while every run inside it fails for want of memory.
+  lua_gc(L_, LUA_GCSETPAUSE, 100);
 
   lua_pushlightuserdata(L_, &kEngineKey);
   lua_pushlightuserdata(L_, this);
@@ -424,6 +432,7 @@ void* ScriptEngine::allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
   void* p = std::realloc(ptr, nsize);
   if (!p) return nsize <= old ? ptr : nullptr;  // a failed shrink keeps the block
   self->memoryUsed_ = self->memoryUsed_ - old + nsize;
+  if (nsize > old) self->allocatedSinceCollect_ += nsize - old;
   // Work done in C functions counts too: by the bytes they allocate (the
   // next count hook raises when that spent the budget).
   if (nsize > old && self->runDepth_ > 0)
@@ -481,7 +490,15 @@ int ScriptEngine::limitedCall(lua_State* L, int nargs, int nresults, int handler
       }
     }
     rc = lua_pcall(L, nargs, nresults, handler);
-    --self->runDepth_;
+    // LuaJIT does not collect when an allocation fails, so a run that ran out
+    // of memory leaves its garbage where the next run needs room. Collected
+    // here, once enough has been allocated since the last time for garbage to
+    // matter: a state full of live data does not collect at every failure.
+    if (--self->runDepth_ == 0 && rc == LUA_ERRMEM && self->memoryLimit_ > 0 &&
+        self->allocatedSinceCollect_ > self->memoryLimit_ / 8) {
+      lua_gc(L, LUA_GCCOLLECT, 0);
+      self->allocatedSinceCollect_ = 0;
+    }
   }
   if (own) lua_remove(L, own);
   return rc;

@@ -481,6 +481,14 @@ TEST_F(ScriptEngineTest, RunsAreLimitedInTimeAndMemory) {
     lua.collectGarbage();
     EXPECT_TRUE(run("ok = 1")) << "state unusable after the failed run";
   }
+  // A run that filled the state with garbage leaves it usable with no help
+  // from C++: the collector does not wait for twice the live size.
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(run("local t = {} for i = 1, 1e9 do t[i] = {i} end"));
+    EXPECT_TRUE(run("local t = {} for i = 1, 20000 do t[i] = {i} end"))
+        << "no room after the garbage of the run before";
+  }
   // The budget is per run: many short calls are fine, and calls from C++
   // are held to it as well.
   ASSERT_TRUE(run("function spin(n) local x = 0 for i = 1, n do x = x + i end return x end"));
@@ -500,7 +508,7 @@ TEST_F(ScriptEngineTest, RunsAreLimitedInTimeAndMemory) {
 
 TEST_F(ScriptEngineTest, ScriptsReachNothingOutsideTheGame) {
   EXPECT_TRUE(run(R"(
-    assert(io == nil and ffi == nil and jit == nil)
+    assert(io == nil and ffi == nil and jit == nil and newproxy == nil)
     assert(debug.sethook == nil and debug.setmetatable == nil and debug.getregistry == nil)
     assert(type(debug.traceback) == "function")
     assert(os.exit == nil and os.execute == nil and os.remove == nil)

@@ -15,7 +15,8 @@
 // Limits: scripts are data, so one run (a chunk or a call from C++, with
 // whatever it calls) may execute at most instructionLimit() VM instructions
 // and the state may hold at most memoryLimit() bytes while a script runs;
-// past either the run fails with a logged error and the state stays usable.
+// past either the run fails with a logged error and the state stays usable
+// (a run that ran out of memory is followed by a collection).
 // Work inside C functions counts as well: the bytes they allocate, and the
 // bytes handed to the string library (one instruction per 16 bytes).
 // The JIT is off, since compiled code does not count instructions; the
@@ -150,6 +151,7 @@ class ScriptEngine {
   long instructionLimit_ = kDefaultInstructionLimit;
   size_t memoryLimit_ = kDefaultMemoryLimit;
   size_t memoryUsed_ = 0;
+  size_t allocatedSinceCollect_ = 0;  // bytes, for the collection after a run out of memory
   size_t ownedObjects_ = 0;
   int runDepth_ = 0;                   // protected runs in progress (nested ones count once)
   long instructionsLeft_ = 0;          // of the outermost run
