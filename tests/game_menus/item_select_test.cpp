@@ -4,6 +4,8 @@
 // exactly the chosen items to the battle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -191,6 +193,40 @@ TEST_F(ItemSelectTest, TheGuideOpensByItselfOnlyOnTheFirstVisit) {
   // The guide button opens it again at any time.
   ASSERT_TRUE(tap(4001));
   EXPECT_NE(nullptr, current<CItemSelectScene>()->getChildByTag(124));
+}
+
+// Slots, chosen marks, prices' plates and the chosen item's words stay inside
+// the panel's rim (the panel picture keeps 28 points of shadow, rim and bevel
+// round its face), in every mode, so nothing hangs over the frame.
+TEST_F(ItemSelectTest, TheSlotsAndTheItemTextSitInsideThePanel) {
+  auto box = [](engine::Node* n) {
+    engine::Size s = n->getContentSize();
+    engine::Vec2 a = n->convertToWorldSpace(engine::Vec2(0, 0));
+    engine::Vec2 b = n->convertToWorldSpace(engine::Vec2(s.width, s.height));
+    return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
+                        std::abs(b.y - a.y));
+  };
+  for (ENUM_ITEM_MODE_TYPE mode : {ITEM_MODE_STORY, ITEM_MODE_ENDLESS, ITEM_MODE_CHALLENGE}) {
+    SCOPED_TRACE(mode);
+    ASSERT_NE(nullptr, open(mode, mode == ITEM_MODE_STORY ? 0 : 1));
+    setCoins(100000);
+    ASSERT_TRUE(tap(1004));  // shows the item's name and description
+    engine::Node* panel = node(1014);
+    ASSERT_NE(nullptr, panel);
+    const engine::Rect outer = box(panel);
+    const float sx = 28 * panel->getScaleX(), sy = 28 * panel->getScaleY();
+    const engine::Rect face(outer.minX() + sx, outer.minY() + sy, outer.size.width - 2 * sx,
+                            outer.size.height - 2 * sy);
+    for (int tag : {1004, 1005, 1006, 2024, 2025, 2026, 1007, 1100}) {
+      const engine::Rect r = box(node(tag));
+      EXPECT_TRUE(face.containsPoint(engine::Vec2(r.minX(), r.minY())) &&
+                  face.containsPoint(engine::Vec2(r.maxX(), r.maxY())))
+          << "node " << tag << " at (" << r.minX() << ", " << r.minY() << ") to (" << r.maxX()
+          << ", " << r.maxY() << ") leaves the panel's face (" << face.minX() << ", " << face.minY()
+          << ") to (" << face.maxX() << ", " << face.maxY() << ")";
+    }
+  }
+  snap("inside the panel");
 }
 
 TEST_F(ItemSelectTest, BackLeadsToTheScreenBeforeIt) {

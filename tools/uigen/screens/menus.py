@@ -131,7 +131,9 @@ def difficulty_dialog():
 
 
 def item_screen():
-    slots = [(150, 548), (320, 548), (490, 548)]
+    # The slots, their prices, the chosen item's name and its description all sit
+    # inside the panel's rim.
+    slots = [(150, 530), (320, 530), (490, 530)]
     children = [
         backdrop(),
         icon_control("Back", (60, TOP_Y), tag=1000),
@@ -139,7 +141,8 @@ def item_screen():
                children=[label("Stage", (180, 44), "body", tag=1002, name="stage name")]),
         menu([icon_button("Help", (580, TOP_Y), tag=4001)], name="help menu"),
         coins(1001, (320, 800)),
-        image("scene/UI_Panel_Large.png", (320, 440), name="panel", scale=[1, 0.64]),
+        image("scene/UI_Panel_Large.png", (320, 446), tag=1014, name="panel",
+              scale=[1.12, 0.68]),
         # The endless mode writes its note here in black, so the strip is light.
         sprite("ITEM_Note.png", (323, 673), name="note strip"),
         label("Choose items for this battle", (323, 673), "small", "textDark", tag=1013,
@@ -161,9 +164,9 @@ def item_screen():
             label("", (x, y - 94), "small", "gold", tag=2000 + i, name="slot %d text" % i),
         ]
     children += [
-        label("", (320, 392), "heading", "gold", tag=1100, name="item name"),
-        label("", (320, 330), "small", tag=1007, name="item description",
-              dimensions=(460, 70)),
+        label("", (320, 384), "heading", "gold", tag=1100, name="item name"),
+        label("", (320, 318), "small", tag=1007, name="item description",
+              dimensions=(420, 70)),
     ]
     children += bottom_row(1009, 1011, 1012)
     return graph(layer(children), sheets=[UI_SHEET, MENU_SHEET])
