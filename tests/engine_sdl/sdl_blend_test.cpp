@@ -284,13 +284,12 @@ TEST_F(BlendFrames, OwnBlitterDrawsWhatSdlDraws) {
 
 // In a window the software renderer draws into the window's surface (no
 // alpha channel) and SDL batches its commands: ours must come after what SDL
-// has queued. SDL's offscreen video driver gives such a window without a
-// display.
+// has queued. SDL's dummy video driver gives such a window without a
+// display (the offscreen one would load the system's EGL, which leaks).
 TEST_F(BlendFrames, OwnBlitterKeepsSdlsOrderInAWindow) {
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    GTEST_SKIP() << "no offscreen video: " << SDL_GetError();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no dummy video: " << SDL_GetError();
   std::vector<uint8_t> pictures[2];
   uint64_t blends[2] = {0, 0};
   for (int own = 0; own < 2; ++own) {
