@@ -91,7 +91,7 @@ TEST_F(AccountsTest, WonStageGrantsItsCoinsAndNewEquipmentAndAReplayGrantsOnlyIt
   snap("won with new equipment");
   EXPECT_GT(variety(engine::Rect(110, 330, 80, 80)), 6) << "the equipment icon is drawn";
   EXPECT_GT(variety(engine::Rect(200, 245, 240, 40)), 4) << "the caption is drawn";
-  EXPECT_GT(countNear(engine::Rect(360, 120, 220, 60), engine::Color4B(82, 201, 74, 255), 50), 500)
+  EXPECT_GT(countNear(engine::Rect(360, 160, 180, 50), engine::Color4B(82, 201, 74, 255), 50), 500)
       << "the green next-stage button";
 
   // The same stage won again (after a retry or as a replay): its coins again,
@@ -140,7 +140,7 @@ TEST_F(AccountsTest, LostStageGrantsOnlyItsCoinsAndRetryReplaysTheSameStageAndDi
   EXPECT_FALSE(shown(1010));
   settle();
   snap("lost");
-  EXPECT_GT(countNear(engine::Rect(360, 120, 220, 60), engine::Color4B(63, 156, 255, 255), 50), 500)
+  EXPECT_GT(countNear(engine::Rect(360, 160, 180, 50), engine::Color4B(63, 156, 255, 255), 50), 500)
       << "the blue retry button";
 
   // The back key stays.
@@ -155,6 +155,46 @@ TEST_F(AccountsTest, LostStageGrantsOnlyItsCoinsAndRetryReplaysTheSameStageAndDi
   EXPECT_EQ(2, stages().m_nDifficulty);
   EXPECT_EQ(kEquipStage + 1, stages().m_nStageInfoID);
   EXPECT_EQ(before + coinsOf(kEquipStage + 1), player().m_nCoin) << "leaving grants nothing more";
+}
+
+// The buttons sit on the panel's face, clear of its rim (the panel picture keeps
+// 28 points of shadow, rim and bevel round the face), in every state.
+TEST_F(AccountsTest, TheButtonsSitInsideThePanel) {
+  auto box = [](engine::Node* n) {
+    engine::Size s = n->getContentSize();
+    engine::Vec2 a = n->convertToWorldSpace(engine::Vec2(0, 0));
+    engine::Vec2 b = n->convertToWorldSpace(engine::Vec2(s.width, s.height));
+    return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
+                        std::abs(b.y - a.y));
+  };
+  const struct {
+    int stage;
+    bool won;
+  } cases[] = {{kEquipStage, false}, {kEquipStage, true}, {StoryEnd(), true}};
+  for (const auto& c : cases) {
+    CGameAccounts* screen = account(c.stage, 1, c.won);
+    ASSERT_NE(nullptr, screen);
+    SCOPED_TRACE(screen->state());
+    engine::Node* panel = nullptr;
+    for (engine::Node* n : node(2000)->getParent()->getChildren())
+      if (n->getName() == "panel") panel = n;
+    ASSERT_NE(nullptr, panel);
+    const engine::Rect outer = box(panel);
+    const float sx = 28 * panel->getScaleX(), sy = 28 * panel->getScaleY();
+    const engine::Rect face(outer.minX() + sx, outer.minY() + sy, outer.size.width - 2 * sx,
+                            outer.size.height - 2 * sy);
+    for (int tag : {1005, 1006, 1007}) {
+      if (!shown(tag)) continue;
+      const engine::Rect r = box(node(tag));
+      EXPECT_TRUE(face.containsPoint(engine::Vec2(r.minX(), r.minY())) &&
+                  face.containsPoint(engine::Vec2(r.maxX(), r.maxY())))
+          << "button " << tag << " at (" << r.minX() << ", " << r.minY() << ") to (" << r.maxX()
+          << ", " << r.maxY() << ") leaves the panel's face (" << face.minX() << ", " << face.minY()
+          << ") to (" << face.maxX() << ", " << face.maxY() << ")";
+    }
+  }
+  settle();
+  snap("buttons inside the panel");
 }
 
 TEST_F(AccountsTest, BackLeadsByState) {
@@ -193,7 +233,7 @@ TEST_F(AccountsTest, LastStageOfTheStoryShowsTheFinishedStateWithoutNextOrRetry)
   }
   settle();
   snap("story finished");
-  EXPECT_LT(countNear(engine::Rect(360, 120, 220, 60), engine::Color4B(82, 201, 74, 255), 50), 50)
+  EXPECT_LT(countNear(engine::Rect(360, 160, 180, 50), engine::Color4B(82, 201, 74, 255), 50), 50)
       << "no next-stage button";
 }
 

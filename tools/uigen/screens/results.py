@@ -69,6 +69,14 @@ def lose_effect():
 
 # ---------------------------------------------------------------- story result
 
+
+def narrow(b, sx=0.8, sy=0.9):
+    """Two wide buttons side by side overhang the panel's face: narrow them,
+    the title keeping its size."""
+    b["scale"] = [sx, sy]
+    b["children"][0]["scale"] = [round(1 / sx, 3), round(1 / sy, 3)]
+    return b
+
 STARS = [(210, 650), (320, 672), (430, 650)]
 
 
@@ -95,9 +103,10 @@ def story_result():
         sprite("SFJS_DeDaoXinZhuangBei_PIC.png", (320, 265), tag=1010, name="new equipment",
                visible=False, children=[
                    label(txt(805), (160, 32), "body", "textDark", name="caption")]),
-        menu([button(txt(808), (170, 150), tag=1005, style="red"),
-              button(txt(806), (470, 150), tag=1006, style="green"),
-              button(txt(807), (470, 150), tag=1007, style="blue")], tag=2000, name="buttons"),
+        menu([narrow(button(txt(808), (190, 185), tag=1005, style="red")),
+              narrow(button(txt(806), (450, 185), tag=1006, style="green")),
+              narrow(button(txt(807), (450, 185), tag=1007, style="blue"))],
+             tag=2000, name="buttons"),
     ]
     return graph(layer(children), sheets=[UI_SHEET, "scene/SFJS.plist"])
 
