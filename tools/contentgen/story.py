@@ -19,7 +19,7 @@ HERO, FOE = "hero", "foe"
 
 CHAPTERS = [
     ("Whispering Woods", [
-        ("Mossy Path", ("Slime", "Slime", 700, 9, (51,)), 100, ("equip", 4),
+        ("Mossy Path", ("Slime", "Slime", 600, 7, (51,)), 100, ("equip", 4),
          [(HERO, "The woods are quiet today... too quiet."),
           (FOE, "Blub! Blub!"),
           (HERO, "A slime! Let us see what it is made of.")],
