@@ -203,6 +203,38 @@ TEST_F(RoleInfoTest, BuyingWithJustEnoughDiamondsAndTooFew) {
   }
 }
 
+// The table lies on its strip's face (the strip keeps 9 points of rim round
+// it), so the first and last cells leave the rim showing.
+TEST_F(RoleInfoTest, TheTableSitsInsideItsPanel) {
+  player().m_vecCanUseSkill = {1, 2, 3, 4, 5, 51};  // more cells than fit
+  ASSERT_NE(nullptr, showScreen<CRoleInfoScene>());
+  engine::Node* panel = nullptr;
+  for (engine::Node* n : node(1012)->getParent()->getChildren())
+    if (n->getName() == "table panel") panel = n;
+  ASSERT_NE(nullptr, panel);
+  auto box = [](engine::Node* n) {
+    engine::Size s = n->getContentSize();
+    engine::Vec2 a = n->convertToWorldSpace(engine::Vec2(0, 0));
+    engine::Vec2 b = n->convertToWorldSpace(engine::Vec2(s.width, s.height));
+    return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
+                        std::abs(b.y - a.y));
+  };
+  const engine::Rect outer = box(panel);
+  const float sx = 9 * panel->getScaleX(), sy = 9 * panel->getScaleY();
+  const engine::Rect face(outer.minX() + sx, outer.minY() + sy, outer.size.width - 2 * sx,
+                          outer.size.height - 2 * sy);
+  const engine::Rect table = box(current<CRoleInfoScene>()->table());
+  EXPECT_TRUE(face.containsPoint(engine::Vec2(table.minX(), table.minY())) &&
+              face.containsPoint(engine::Vec2(table.maxX(), table.maxY())))
+      << "the table at (" << table.minX() << ", " << table.minY() << ") to (" << table.maxX()
+      << ", " << table.maxY() << ") leaves its panel's face (" << face.minX() << ", " << face.minY()
+      << ") to (" << face.maxX() << ", " << face.maxY() << ")";
+  settle();
+  snap("table in its panel");
+  // The rim left of the first cell is drawn, not covered by it.
+  EXPECT_GT(variety(engine::Rect(outer.minX(), 300, 12, 60), 1), 2) << "the strip's left rim";
+}
+
 TEST_F(RoleInfoTest, ADragAcrossTheCellsScrollsWithoutTouchingThem) {
   player().m_vecCanUseSkill = {1, 2, 3, 4, 5, 51};  // more cells than fit
   const std::vector<int> worn = player().m_vecEquipedSkill;

@@ -153,7 +153,8 @@ def role_info():
         label("", (160, 545), "body", "gold", tag=1001, name="player name"),
     ] + values + [
         menu(tab_items, name="tabs"),
-        image("scene/UI_Panel_Large.png", (320, 332), name="table panel", scale=[1.18, 0.34]),
+        # The table (600 x 160 at (16, 252), placed by the code) on a thin-rimmed strip.
+        image("scene/RWSX_Table.png", (320, 332), name="table panel"),
         label("", (320, 195), "body", "gold", tag=1012, name="entry name"),
         label("", (320, 130), "small", tag=1013, name="entry description",
               dimensions=(560, 76)),
