@@ -882,6 +882,10 @@ void CGameScene::pauseBattle() {
   if (m_pJewelPanel) {
     m_pJewelPanel->pauseSchedulerAndActions();
     m_pJewelPanel->setTouchEnabled(false);
+    // A jewel picked before the pause is let go: left framed, it reads as
+    // picked by the tap that closes the overlay and the next tap swaps it.
+    m_pJewelPanel->m_nSelX = m_pJewelPanel->m_nSelY = -1;
+    if (m_pJewelPanel->m_pSelectedFrame) m_pJewelPanel->m_pSelectedFrame->setVisible(false);
   }
 }
 
