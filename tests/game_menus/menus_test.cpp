@@ -3,6 +3,8 @@
 // each screen.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ChapterScene.h"
 #include "GameScene.h"
 #include "ItemSelectScene.h"
@@ -181,6 +183,61 @@ TEST_F(MenusTest, StagesShowTheirNumbersStarsAndLocks) {
   EXPECT_TRUE(node(1002, tile(0))->isVisible());
   EXPECT_FALSE(node(1003, tile(0))->isVisible());
   EXPECT_FALSE(node(1001, tile(1))->isVisible());
+}
+
+// The coin plate of the chapter list and the stage grid lies on the screen,
+// clear of the title ribbon and of what is below it, and holds its number.
+TEST_F(MenusTest, TheCoinPlateKeepsClearOfTheTitle) {
+  // Boxes that only touch do not cover each other.
+  auto overlaps = [](const engine::Rect& a, const engine::Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+  };
+  stages().m_nChapterID = 1;
+  record().setStageCount(1, 1, 1);
+  struct Case {
+    const char* screen;
+    int countTag;
+  } cases[] = {{"chapters", 1002}, {"stages", 1001}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    const bool chapters = std::string(c.screen) == "chapters";
+    engine::Node* screen = chapters ? static_cast<engine::Node*>(showScreen<CChapterScene>())
+                                    : static_cast<engine::Node*>(showScreen<CStageScene>());
+    ASSERT_NE(nullptr, screen);
+    engine::Node* count = node(c.countTag);
+    ASSERT_NE(nullptr, count);
+    engine::Node *plate = nullptr, *ribbon = nullptr, *hint = nullptr;
+    for (engine::Node* n : count->getParent()->getChildren())
+      if (n->getName() == "coin plate") plate = n;
+    for (engine::Node* n : count->getParent()->getParent()->getChildren()) {
+      if (n->getName() == "title ribbon") ribbon = n;
+      if (n->getName() == "hint") hint = n;
+    }
+    ASSERT_NE(nullptr, plate);
+    ASSERT_NE(nullptr, ribbon);
+    const engine::Rect p = worldBox(plate), r = worldBox(ribbon), n = worldBox(count);
+    EXPECT_FALSE(overlaps(p, r)) << "the plate (" << p.minX() << ", " << p.minY() << ") to ("
+                                 << p.maxX() << ", " << p.maxY() << ") covers the ribbon ("
+                                 << r.minX() << ", " << r.minY() << ") to (" << r.maxX() << ", "
+                                 << r.maxY() << ")";
+    EXPECT_TRUE(p.minX() >= 0 && p.maxX() <= 640 && p.maxY() <= 960);
+    EXPECT_TRUE(
+        p.containsPoint(engine::Vec2(n.minX() + n.size.width / 2, n.minY() + n.size.height / 2)))
+        << "the number is on it";
+    if (chapters) {
+      CChapterCell* row = chapterRow(0);
+      ASSERT_NE(nullptr, row);
+      EXPECT_FALSE(overlaps(p, worldBox(row))) << "the plate covers the first chapter";
+    } else {
+      ASSERT_NE(nullptr, hint);
+      EXPECT_FALSE(overlaps(p, worldBox(hint))) << "the plate covers the hint";
+      engine::Node* first = node(stages().getStageID(1, 0), tile(0));
+      ASSERT_NE(nullptr, first);
+      EXPECT_FALSE(overlaps(p, worldBox(first))) << "the plate covers the first stage";
+    }
+    settle();
+    snap(c.screen);
+  }
 }
 
 TEST_F(MenusTest, TheDifficultyDialogOffersWhatTheRecordOpened) {

@@ -23,11 +23,14 @@ def title(text, y=TOP_Y, x=320):
                   children=[label(text, (180, 44), "heading", name="title")])
 
 
-def coins(tag, pos=(520, TOP_Y)):
-    """The player's coins: a plate, the coin badge and a number the code writes."""
-    x, y = pos
+def coins(tag, pos=None):
+    """The player's coins: a plate, the coin badge and a number the code writes.
+    By default under the top bar (beside the title it would cover the ribbon's
+    tail), a little flattened to fit between the ribbon and the list below."""
+    x, y = pos or (530, 818)
+    flat = {} if pos else {"scale": [1, 0.92]}
     return node((0, 0), name="coins", children=[
-        plate((x, y), "Dark", name="coin plate"),
+        plate((x, y), "Dark", name="coin plate", **flat),
         badge("Coin", (x - 62, y), scale=0.75),
         number("0", (x + 14, y), tag=tag, name="coin count", color="gold")])
 
@@ -94,7 +97,7 @@ def stage_grid():
         title("Stages"),
         icon_control("Back", (60, TOP_Y), tag=1000),
         coins(1001),
-        label("Tap a stage to play it", (320, 822), "small", "textDim", name="hint"),
+        label("Tap a stage to play it", (200, 818), "small", "textDim", name="hint"),
     ] + bottom_row(1003, 1005, 1006)), sheets=[UI_SHEET, MENU_SHEET])
 
 
