@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/scheduler.h"
+#include "engine/script_engine.h"
 #include "engine/touch.h"
 #include "engine/transition.h"
 
@@ -171,7 +172,8 @@ void Director::mainLoop(float dt) {
     }
     if (ended_) return;
   }
-  // 2. actions, 3. per-frame updates and timers
+  // 2. actions, 3. per-frame updates and timers; the frame's scripts share one budget
+  if (ScriptEngine* script = ScriptEngine::current()) script->newFrame();
   ActionManager::instance().update(dt);
   Scheduler::instance().update(dt);
   // 4. scene switch requested during this frame

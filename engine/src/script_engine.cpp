@@ -455,6 +455,9 @@ void ScriptEngine::countHook(lua_State* L, lua_Debug*) {
     self->hookEveryInstruction_ = true;
     lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
   }
+  if (self->frameBound_)
+    luaL_error(L, "scripts ran too long in this frame (over %d instructions)",
+               static_cast<int>(std::min<long>(self->frameInstructionLimit_, 2147483647L)));
   luaL_error(L, "script ran too long (over %d instructions)",
              static_cast<int>(std::min<long>(self->instructionLimit_, 2147483647L)));
 }
@@ -483,6 +486,13 @@ int ScriptEngine::limitedCall(lua_State* L, int nargs, int nresults, int handler
   } else {
     if (self->runDepth_++ == 0) {
       self->instructionsLeft_ = self->instructionLimit_;
+      self->frameBound_ = false;
+      if (self->instructionLimit_ > 0 && self->frameInstructionLimit_ > 0 &&
+          self->frameInstructionsLeft_ < self->instructionsLeft_) {
+        self->instructionsLeft_ = std::max(self->frameInstructionsLeft_, 0L);
+        self->frameBound_ = true;
+      }
+      self->runBudget_ = self->instructionsLeft_;
       self->overBudget_ = false;
       if (self->hookEveryInstruction_) {
         self->hookEveryInstruction_ = false;
@@ -494,10 +504,15 @@ int ScriptEngine::limitedCall(lua_State* L, int nargs, int nresults, int handler
     // of memory leaves its garbage where the next run needs room. Collected
     // here, once enough has been allocated since the last time for garbage to
     // matter: a state full of live data does not collect at every failure.
-    if (--self->runDepth_ == 0 && rc == LUA_ERRMEM && self->memoryLimit_ > 0 &&
-        self->allocatedSinceCollect_ > self->memoryLimit_ / 8) {
-      lua_gc(L, LUA_GCCOLLECT, 0);
-      self->allocatedSinceCollect_ = 0;
+    if (--self->runDepth_ == 0) {
+      if (self->instructionLimit_ > 0 && self->frameInstructionLimit_ > 0)
+        self->frameInstructionsLeft_ -=
+            self->runBudget_ - std::max(self->instructionsLeft_, 0L) + kHookStep;
+      if (rc == LUA_ERRMEM && self->memoryLimit_ > 0 &&
+          self->allocatedSinceCollect_ > self->memoryLimit_ / 8) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        self->allocatedSinceCollect_ = 0;
+      }
     }
   }
   if (own) lua_remove(L, own);

@@ -34,6 +34,10 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
+// Room for the game's scripts many times over; a script that fills it with
+// actions calling back into Lua still runs its frames in well under a second.
+constexpr size_t kMemoryLimit = size_t{2} << 20;
+
 std::string g_log;
 
 [[noreturn]] void fail(const char* what) {
@@ -86,7 +90,10 @@ void playBoardScript(engine::ScriptEngine& script, const std::string& path,
   engine::pushNode(L, jewel);
   (void)executeGlobalFunction("AddBounceActionToJewel", 1);
   // The actions it started run for a few frames (CallFunc calls back into Lua).
-  for (int i = 0; i < 4; ++i) engine::ActionManager::instance().update(0.1f);
+  for (int i = 0; i < 4; ++i) {
+    script.newFrame();
+    engine::ActionManager::instance().update(0.1f);
+  }
   jewel->stopAllActions();
   jewel->onExit();
   jewel->release();
@@ -115,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Tight limits: the product's are far larger, and a fuzzer input should
   // take well under a millisecond either way.
   script->setInstructionLimit(200'000);
-  script->setMemoryLimit(size_t{8} << 20);
+  script->setMemoryLimit(kMemoryLimit);
+  script->setFrameInstructionLimit(2'000'000);
+  script->newFrame();
   bool ran = true;
   if (board) {
     playBoardScript(*script, path, text);
@@ -124,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ran = config.init(path.c_str());
   }
   if (!ran && g_log.find(path) == std::string::npos) fail("failed run not logged with its file");
-  if (script->memoryUsed() > (size_t{8} << 20) + (size_t{1} << 20)) fail("memory limit passed");
+  if (script->memoryUsed() > kMemoryLimit + kMemoryLimit / 4) fail("memory limit passed");
 
   // Whatever the script did, the engine takes a plain chunk again.
   g_log.clear();

@@ -500,6 +500,26 @@ TEST_F(ScriptEngineTest, RunsAreLimitedInTimeAndMemory) {
   lua.pushInt(100000000);
   EXPECT_FALSE(lua.executeGlobalFunction("spin", 1, 0));
   EXPECT_TRUE(log.contains("test:1: script ran too long"));
+  // The runs of one frame share the frame's budget; the next frame has it all again.
+  lua.setInstructionLimit(1'000'000);
+  lua.setFrameInstructionLimit(3'000'000);
+  lua.newFrame();
+  int passed = 0;
+  for (int i = 0; i < 10; ++i) {
+    lua.pushInt(200000);
+    if (lua.executeGlobalFunction("spin", 1, 0)) ++passed;
+  }
+  EXPECT_GE(passed, 2);
+  EXPECT_LT(passed, 10) << "a frame's runs went past its budget";
+  {
+    LogCapture frameLog;
+    lua.pushInt(200000);
+    EXPECT_FALSE(lua.executeGlobalFunction("spin", 1, 0));
+    EXPECT_TRUE(frameLog.contains("scripts ran too long in this frame"));
+  }
+  lua.newFrame();
+  lua.pushInt(200000);
+  EXPECT_TRUE(lua.executeGlobalFunction("spin", 1, 0)) << "a new frame has its budget again";
   // Outside runs C++ may still push what it needs.
   lua.setMemoryLimit(1);
   lua.pushString(std::string(1 << 20, 'x'));

@@ -16,7 +16,10 @@
 // whatever it calls) may execute at most instructionLimit() VM instructions
 // and the state may hold at most memoryLimit() bytes while a script runs;
 // past either the run fails with a logged error and the state stays usable
-// (a run that ran out of memory is followed by a collection).
+// (a run that ran out of memory is followed by a collection). The runs of one
+// frame also share frameInstructionLimit() instructions: call-backs that each
+// stay inside their own limit (an action's CallFunc that starts more of them)
+// cannot stall a frame either. The director calls newFrame() every frame.
 // Work inside C functions counts as well: the bytes they allocate, and the
 // bytes handed to the string library (one instruction per 16 bytes).
 // The JIT is off, since compiled code does not count instructions; the
@@ -112,6 +115,11 @@ class ScriptEngine {
   long instructionLimit() const { return instructionLimit_; }
   void setMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
   size_t memoryLimit() const { return memoryLimit_; }
+  // Instructions the runs between two newFrame() calls may execute together.
+  static constexpr long kDefaultFrameInstructionLimit = 1'000'000'000;
+  void setFrameInstructionLimit(long instructions) { frameInstructionLimit_ = instructions; }
+  long frameInstructionLimit() const { return frameInstructionLimit_; }
+  void newFrame() { frameInstructionsLeft_ = frameInstructionLimit_; }
   // Bytes the state holds now.
   size_t memoryUsed() const { return memoryUsed_; }
   // lua_pcall under the limits of the engine that owns L (no limits when none
@@ -153,8 +161,12 @@ class ScriptEngine {
   size_t memoryUsed_ = 0;
   size_t allocatedSinceCollect_ = 0;  // bytes, for the collection after a run out of memory
   size_t ownedObjects_ = 0;
-  int runDepth_ = 0;                   // protected runs in progress (nested ones count once)
-  long instructionsLeft_ = 0;          // of the outermost run
+  int runDepth_ = 0;           // protected runs in progress (nested ones count once)
+  long instructionsLeft_ = 0;  // of the outermost run
+  long runBudget_ = 0;         // what the outermost run was given
+  bool frameBound_ = false;    // ... which the frame's budget cut short
+  long frameInstructionLimit_ = kDefaultFrameInstructionLimit;
+  long frameInstructionsLeft_ = kDefaultFrameInstructionLimit;
   bool overBudget_ = false;            // the outermost run has been told it ran too long
   bool hookEveryInstruction_ = false;  // ... and its grace is spent too
 };
