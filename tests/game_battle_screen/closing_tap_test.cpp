@@ -3,6 +3,7 @@
 // no selection from that tap.
 #include <gtest/gtest.h>
 
+#include "ChallengeScene.h"
 #include "GameDialog.h"
 #include "GameScene.h"
 #include "JewelPanel.h"
@@ -110,6 +111,27 @@ TEST_F(ClosingTap, TheGuidesCloseDoesNotSelectAJewel) {
   frames(3);
   EXPECT_FALSE(selected(board));
   EXPECT_FALSE(board->m_pSelectedFrame && board->m_pSelectedFrame->isVisible());
+}
+
+// The challenge's clock starts with the battle: the opening dialog, however
+// long it is read, takes none of its seconds.
+TEST_F(ClosingTap, TheChallengeClockWaitsForTheDialog) {
+  launch();
+  engine::SettingsStore::instance().setBool(CGameScene::kFightGuideKey, true);
+  CSingleton<CStageService>::g_pSingleton->setGameMode(ITEM_MODE_CHALLENGE);
+  ASSERT_TRUE(show(CreateBattleScene(ITEM_MODE_CHALLENGE)));
+  auto* screen = current<CChallengeScene>();
+  ASSERT_NE(nullptr, screen);
+  const float full = screen->remainTime();
+  ASSERT_GT(full, 10);
+  runFor(8.0f);  // a line stays up to 10 s without a tap
+  ASSERT_NE(nullptr, screen->getChildByTag(CGameScene::kDialogTag));
+  EXPECT_FLOAT_EQ(full, screen->remainTime()) << "the clock ran during the dialog";
+  for (int i = 0; i < 20 && screen->getChildByTag(CGameScene::kDialogTag); ++i)
+    pressAndLift(Vec2(320, 480));
+  ASSERT_EQ(nullptr, screen->getChildByTag(CGameScene::kDialogTag));
+  runFor(2.0f);
+  EXPECT_NEAR(full - 2.0f, screen->remainTime(), 0.2f) << "the clock runs with the battle";
 }
 
 }  // namespace
