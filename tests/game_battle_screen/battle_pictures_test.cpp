@@ -14,7 +14,9 @@
 #include "ChallengeScene.h"
 #include "Character.h"
 #include "EndlessScene.h"
+#include "GameDialog.h"
 #include "GameScene.h"
+#include "GameTables.h"
 #include "JewelPanel.h"
 #include "Notify.h"
 #include "PlayerAttrib.h"
@@ -207,6 +209,42 @@ TEST_F(BattlePictures, TheFirstFightsTutorial) {
   const engine::Color4B after = pixel(320, 480);
   EXPECT_FALSE(before.r == after.r && before.g == after.g && before.b == after.b)
       << "the tutorial covers the board";
+}
+
+// The dialog's name plates hold every speaker's name on one line, inside
+// the plate: the challenge's dummy says the first line of its dialog.
+TEST_F(BattlePictures, SpeakersNamesFitTheirPlates) {
+  launchGame();
+  CSingleton<CStageService>::g_pSingleton->setGameMode(ITEM_MODE_CHALLENGE);
+  ASSERT_TRUE(show(CreateBattleScene(ITEM_MODE_CHALLENGE)));
+  auto* challenge = current<CChallengeScene>();
+  ASSERT_NE(nullptr, challenge);
+  frames(3);
+  engine::Node* dialog = challenge->getChildByTag(CGameScene::kDialogTag);
+  ASSERT_NE(nullptr, dialog);
+  snap("challenge_dialog");
+  std::vector<std::string> names;
+  CFSDExcelTable* npcs = GetNPCTable();
+  ASSERT_NE(nullptr, npcs);
+  for (int row = 0; row < static_cast<int>(npcs->GetItemCount()); ++row) {
+    int text = -1;
+    npcs->Get(row, CNPCTable::NameTextID, text, -1);
+    if (text >= 0 && !FindText(text).empty()) names.push_back(FindText(text));
+  }
+  ASSERT_FALSE(names.empty());
+  ASSERT_NE(names.end(), std::find(names.begin(), names.end(), "Training Dummy"));
+  for (int tag : {2006, 2007}) {
+    auto* name = nodeAs<engine::Label>(tag, dialog);
+    ASSERT_NE(nullptr, name) << tag;
+    ASSERT_FALSE(name->getChildren().empty()) << "the plate";
+    const Rect plate = worldBox(name->getChildren().front());
+    for (const std::string& n : names) {
+      name->setString(n);
+      EXPECT_EQ(1u, name->lines().size()) << n << " wraps";
+      EXPECT_LE(name->textSize().width, plate.size.width - 12) << n << " is wider than its plate";
+      EXPECT_LE(name->textSize().height, plate.size.height) << n;
+    }
+  }
 }
 
 // The challenge under way: the process bar part full with its runner, the

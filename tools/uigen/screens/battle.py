@@ -185,10 +185,12 @@ def pause_panel():
 def dialog():
     left, right = (170, 300), (470, 300)
 
+    # The plate is 248 wide: a name of two words ("Training Dummy") must fit
+    # on one line, so the type is a step below body and the box nearly as wide.
     def name_label(tag, at):
-        return label("", at, "body", "goldLight", tag=tag, name="name %d" % (tag - 2006),
-                     dimensions=[220, 44]) | {
-            "children": [sprite("UI_Plate_Name.png", (110, 22), z=-1, name="name plate")]}
+        return label("", at, 24, "goldLight", tag=tag, name="name %d" % (tag - 2006),
+                     dimensions=[232, 44]) | {
+            "children": [sprite("UI_Plate_Name.png", (116, 22), z=-1, name="name plate")]}
 
     more = sprite("UI_Marker_More.png", (578, 70), tag=2004, name="more")
     animate(more, "idle", position=[kf(0, [578, 72], "sineInOut"), kf(0.5, [578, 62], "sineInOut"),
