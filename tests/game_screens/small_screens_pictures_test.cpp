@@ -85,23 +85,41 @@ TEST_F(SmallScreensPictures, SettingsShowEachVolumeAndTheCredits) {
   runFor(0.5f);
   snap("volumes");
 
-  // The fill reaches the knob and no further: the track spans 245..505.
-  const float musicKnob = 245 + 0.37f * 260, soundKnob = 245 + 0.8f * 260;
-  EXPECT_GT(countNear(Around(270, 510, 20, 10), kGold, 60), 60) << "music fill";
+  // The fill reaches the knob and no further: the track spans 265..485.
+  const float musicKnob = 265 + 0.37f * 220, soundKnob = 265 + 0.8f * 220;
+  EXPECT_GT(countNear(Around(290, 510, 20, 10), kGold, 60), 60) << "music fill";
   EXPECT_GT(countNear(Around(musicKnob + 60, 510, 40, 10), kTrough, 30), 250) << "music rest";
   EXPECT_GT(countNear(Around(musicKnob, 510, 30, 30), kGold, 60), 200) << "music knob";
   EXPECT_GT(countNear(Around(soundKnob - 60, 390, 40, 10), kGold, 60), 150) << "sound fill";
-  EXPECT_GT(countNear(Around(495, 390, 10, 10), kTrough, 30), 40) << "sound rest";
+  EXPECT_GT(countNear(Around(475, 390, 10, 10), kTrough, 30), 40) << "sound rest";
   // Values beside the sliders, names and icons before them.
-  EXPECT_GT(variety(Around(566, 510, 50, 30), 2), 4);
-  EXPECT_GT(variety(Around(566, 390, 50, 30), 2), 4);
-  EXPECT_GT(variety(Around(290, 550, 90, 30), 2), 4);
+  EXPECT_GT(variety(Around(548, 510, 50, 30), 2), 4);
+  EXPECT_GT(variety(Around(548, 390, 50, 30), 2), 4);
+  EXPECT_GT(variety(Around(310, 550, 90, 30), 2), 4);
   EXPECT_GT(variety(Around(180, 390, 60, 60), 2), 6);
   // The first credit line at the top of the window, the logo plaque above all.
   EXPECT_GT(variety(Around(320, 299, 300, 24), 2), 4);
   EXPECT_GT(countNear(Around(320, 790, 300, 60), kRed, 70), 3000);
   // The back button top left.
   EXPECT_GT(variety(Around(60, 900, 80, 80), 4), 8);
+}
+
+// At 0 the knob keeps clear of the icon before it, and the credits heading keeps
+// clear of the sound slider above it and of the first credit line below it:
+// the strips between them show nothing but the panel.
+TEST_F(SmallScreensPictures, SettingsKeepAirBetweenIconsKnobsAndTheCredits) {
+  CSystemSet* set = showScreen<CSystemSet>();
+  ASSERT_NE(nullptr, set);
+  set->musicSlider()->setValue(0);
+  set->soundSlider()->setValue(0);
+  runFor(0.5f);
+  snap("at zero");
+  for (float y : {510.0f, 390.0f}) {
+    SCOPED_TRACE(y);
+    EXPECT_LE(variety(Around(228, y, 8, 40), 1), 3) << "the icon and the knob at 0 touch";
+  }
+  EXPECT_LE(variety(Around(320, 352, 200, 10), 1), 3) << "the heading touches the slider";
+  EXPECT_GT(variety(Around(320, 327, 120, 20), 1), 4) << "the heading is drawn";
 }
 
 TEST_F(SmallScreensPictures, APurchaseToConfirm) {

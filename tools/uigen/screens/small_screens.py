@@ -63,20 +63,22 @@ def sign_in():
 # ----------------------------------------------------------------- settings
 
 CREDITS_VIEW = (340, 270)
-CREDITS_AT = (150, 44)  # bottom-left of the credits window
+CREDITS_AT = (150, 42)  # bottom-left of the credits window
 
 
 def settings():
     return graph(layer([
         label("Borrels", (320, 794), "title", "goldLight", name="logo title"),
         icon_control("Back", (60, 900), tag=1000),
-        label(txt(713), (320, 600), "heading", "gold", name="volume heading"),
+        label(txt(713), (320, 635), "heading", "gold", name="volume heading"),
         # Each slider's name above its track's left end.
-        label(txt(710), (245, 550), "body", anchor=[0, 0.5], name="music"),
-        label(txt(711), (245, 430), "body", anchor=[0, 0.5], name="sound"),
-        label("0", (566, 510), "body", "gold", tag=3001, name="music value"),
-        label("0", (566, 390), "body", "gold", tag=3002, name="sound value"),
-        label(txt(712), (320, 336), "heading", "gold", name="credits heading"),
+        label(txt(710), (265, 550), "body", anchor=[0, 0.5], name="music"),
+        label(txt(711), (265, 430), "body", anchor=[0, 0.5], name="sound"),
+        label("0", (548, 510), "body", "gold", tag=3001, name="music value"),
+        label("0", (548, 390), "body", "gold", tag=3002, name="sound value"),
+        # Between the sound slider and the credits window, both fixed: the smaller type
+        # leaves air on either side.
+        label(txt(712), (320, 327), "body", "gold", name="credits heading"),
         {"type": "ScrollView", "tag": 2001, "name": "credits", "viewSize": list(CREDITS_VIEW),
          "size": list(CREDITS_VIEW), "direction": "vertical", "position": list(CREDITS_AT)},
     ], name="settings"), sheets=[UI_SHEET],
