@@ -344,7 +344,7 @@ TEST_F(UiPreview, BattleScreenMidFight) {
   EXPECT_GT(east.b, east.r + 60) << "mana at 25%";
   EXPECT_LT(west.b, 90) << "mana at 85%";
   // A skill cooling down is shaded against a ready one, at the same spot.
-  Color4B ready = at(222 + 20, 702 + 30), cooling = at(320 + 20, 702 + 30);
+  Color4B ready = at(222 + 20, 724 + 30), cooling = at(320 + 20, 724 + 30);
   EXPECT_LT(cooling.r + cooling.g + cooling.b, (ready.r + ready.g + ready.b) * 0.7f);
   // The numbers are drawn: light ink on the time plate and the coin plate.
   Color4B ink(255, 246, 224, 255);
@@ -485,7 +485,7 @@ TEST_F(UiPreview, SkillReadyGlows) {
   Node* root = battleScreen(s, false);
   ASSERT_NE(root, nullptr);
   show(s);
-  Color4B before = at(222, 752);
+  Color4B before = at(222, 774);
   std::vector<AnimationManager*> managers;
   for (int i = 0; i < 3; ++i) {
     Node* slot = byTag(root, 1041 + 10 * i);
@@ -500,7 +500,7 @@ TEST_F(UiPreview, SkillReadyGlows) {
   }
   for (int i = 0; i < 24; ++i) frame(1.0f / 30);  // the glow near its brightest
   draw();
-  Color4B glow = at(222, 752);
+  Color4B glow = at(222, 774);
   EXPECT_GT(glow.r + glow.g, before.r + before.g + 30) << "the rim above skill 0 glows";
   for (int i = 0; i < 150; ++i) frame(1.0f / 30);
   for (AnimationManager* m : managers) EXPECT_EQ(m->getRunningSequenceName(), "loop");

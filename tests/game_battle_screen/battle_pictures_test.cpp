@@ -276,6 +276,21 @@ TEST_F(BattlePictures, TheChallengeBarAndTheEndlessPrizeCard) {
   EXPECT_EQ("8", clock->getString());
   EXPECT_EQ(engine::Color3B(255, 70, 50), clock->getColor()) << "the last seconds are urgent";
   EXPECT_EQ("2", nodeAs<engine::Label>(1081)->getString());
+  // The bar lies clear of the board's jewels and its runner's star stays
+  // on screen from an empty bar to a full one.
+  const float boardTop = worldBox(challenge->jewelPanel()).maxY();
+  EXPECT_GE(bar.minY(), boardTop) << "the bar covers the top row";
+  EXPECT_GE(worldBox(nodeAs<engine::Label>(1081)).minY(), boardTop) << "the level";
+  ASSERT_NE(nullptr, challenge->runner());
+  ASSERT_FALSE(challenge->runner()->getChildren().empty());
+  for (int value : {0, 19}) {
+    challenge->setProcessValue(value);
+    challenge->UpdateChallengeBuffBar();
+    const Rect star = worldBox(challenge->runner()->getChildren().front());
+    EXPECT_GE(star.minX(), 0) << value;
+    EXPECT_LE(star.maxX(), 640) << value;
+    EXPECT_GE(star.minY(), boardTop - 1) << value;
+  }
 
   // Battle screens follow each other through another screen (the results,
   // the interlude): the leaving one releases the battle.

@@ -21,7 +21,13 @@ TOP_Y = 918
 BAR_Y = 858
 MANA_AT = (320, 836)
 ATTACK_Y = 816
-SKILLS = row(3, 320, 702, 98)
+# The skills sit high enough that the challenge's bar (CHALLENGE_BAR) fits
+# between their cost plates and the board's top edge.
+SKILLS = row(3, 320, 724, 98)
+# The challenge's process bar: its runner travels -320..288 from here, so at
+# 0.8 the star stays on screen (x 64..550), and the bar lies above the board.
+CHALLENGE_BAR = (320, 655)
+CHALLENGE_BAR_SCALE = 0.8
 NPC_SKILLS = [(404, 818), (446, 818), (488, 818)]
 
 
@@ -144,8 +150,9 @@ def game_scene():
     children += skill_overlays()
     children += npc_skills()
     children += [
-        node((320, 616), tag=130, name="challenge bar holder"),
-        number("", (600, 616), "small", tag=1081, name="challenge buff level", color="gold"),
+        node(CHALLENGE_BAR, tag=130, name="challenge bar holder", scale=CHALLENGE_BAR_SCALE),
+        number("", (604, CHALLENGE_BAR[1]), "small", tag=1081, name="challenge buff level",
+               color="gold"),
         node((320, 420), tag=115, name="box-opening holder"),
     ]
     return graph(layer(children, name="battle"), sheets=[UI_SHEET, HUD_SHEET],
