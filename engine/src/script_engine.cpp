@@ -483,6 +483,14 @@ int ScriptEngine::limitedCall(lua_State* L, int nargs, int nresults, int handler
   int rc;
   if (!self) {
     rc = lua_pcall(L, nargs, nresults, handler);
+  } else if (self->runDepth_ == 0 && self->instructionLimit_ > 0 &&
+             self->frameInstructionLimit_ > 0 && self->frameInstructionsLeft_ <= 0) {
+    // The frame's budget is spent: not even a short run starts (each would
+    // make more call-backs for the next frame).
+    lua_pop(L, nargs + 1);
+    lua_pushfstring(L, "scripts ran too long in this frame (over %d instructions)",
+                    static_cast<int>(std::min<long>(self->frameInstructionLimit_, 2147483647L)));
+    rc = LUA_ERRRUN;
   } else {
     if (self->runDepth_++ == 0) {
       self->instructionsLeft_ = self->instructionLimit_;
@@ -505,9 +513,13 @@ int ScriptEngine::limitedCall(lua_State* L, int nargs, int nresults, int handler
     // here, once enough has been allocated since the last time for garbage to
     // matter: a state full of live data does not collect at every failure.
     if (--self->runDepth_ == 0) {
-      if (self->instructionLimit_ > 0 && self->frameInstructionLimit_ > 0)
-        self->frameInstructionsLeft_ -=
-            self->runBudget_ - std::max(self->instructionsLeft_, 0L) + kHookStep;
+      if (self->instructionLimit_ > 0 && self->frameInstructionLimit_ > 0) {
+        // A run stopped for its budget spent all of it (what is left now is grace).
+        const long spent = self->overBudget_
+                               ? self->runBudget_
+                               : self->runBudget_ - std::max(self->instructionsLeft_, 0L);
+        self->frameInstructionsLeft_ -= spent + kHookStep;
+      }
       if (rc == LUA_ERRMEM && self->memoryLimit_ > 0 &&
           self->allocatedSinceCollect_ > self->memoryLimit_ / 8) {
         lua_gc(L, LUA_GCCOLLECT, 0);

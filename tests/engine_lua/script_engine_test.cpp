@@ -516,6 +516,7 @@ TEST_F(ScriptEngineTest, RunsAreLimitedInTimeAndMemory) {
     lua.pushInt(200000);
     EXPECT_FALSE(lua.executeGlobalFunction("spin", 1, 0));
     EXPECT_TRUE(frameLog.contains("scripts ran too long in this frame"));
+    EXPECT_FALSE(run("tiny = 1")) << "a spent frame starts not even a short run";
   }
   lua.newFrame();
   lua.pushInt(200000);
