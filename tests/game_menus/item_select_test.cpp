@@ -199,13 +199,7 @@ TEST_F(ItemSelectTest, TheGuideOpensByItselfOnlyOnTheFirstVisit) {
 // the panel's rim (the panel picture keeps 28 points of shadow, rim and bevel
 // round its face), in every mode, so nothing hangs over the frame.
 TEST_F(ItemSelectTest, TheSlotsAndTheItemTextSitInsideThePanel) {
-  auto box = [](engine::Node* n) {
-    engine::Size s = n->getContentSize();
-    engine::Vec2 a = n->convertToWorldSpace(engine::Vec2(0, 0));
-    engine::Vec2 b = n->convertToWorldSpace(engine::Vec2(s.width, s.height));
-    return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
-                        std::abs(b.y - a.y));
-  };
+  auto box = [](engine::Node* n) { return worldBox(n); };
   for (ENUM_ITEM_MODE_TYPE mode : {ITEM_MODE_STORY, ITEM_MODE_ENDLESS, ITEM_MODE_CHALLENGE}) {
     SCOPED_TRACE(mode);
     ASSERT_NE(nullptr, open(mode, mode == ITEM_MODE_STORY ? 0 : 1));

@@ -160,13 +160,7 @@ TEST_F(AccountsTest, LostStageGrantsOnlyItsCoinsAndRetryReplaysTheSameStageAndDi
 // The buttons sit on the panel's face, clear of its rim (the panel picture keeps
 // 28 points of shadow, rim and bevel round the face), in every state.
 TEST_F(AccountsTest, TheButtonsSitInsideThePanel) {
-  auto box = [](engine::Node* n) {
-    engine::Size s = n->getContentSize();
-    engine::Vec2 a = n->convertToWorldSpace(engine::Vec2(0, 0));
-    engine::Vec2 b = n->convertToWorldSpace(engine::Vec2(s.width, s.height));
-    return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
-                        std::abs(b.y - a.y));
-  };
+  auto box = [](engine::Node* n) { return worldBox(n); };
   const struct {
     int stage;
     bool won;

@@ -212,13 +212,7 @@ TEST_F(RoleInfoTest, TheTableSitsInsideItsPanel) {
   for (engine::Node* n : node(1012)->getParent()->getChildren())
     if (n->getName() == "table panel") panel = n;
   ASSERT_NE(nullptr, panel);
-  auto box = [](engine::Node* n) {
-    engine::Size s = n->getContentSize();
-    engine::Vec2 a = n->convertToWorldSpace(engine::Vec2(0, 0));
-    engine::Vec2 b = n->convertToWorldSpace(engine::Vec2(s.width, s.height));
-    return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
-                        std::abs(b.y - a.y));
-  };
+  auto box = [](engine::Node* n) { return worldBox(n); };
   const engine::Rect outer = box(panel);
   const float sx = 9 * panel->getScaleX(), sy = 9 * panel->getScaleY();
   const engine::Rect face(outer.minX() + sx, outer.minY() + sy, outer.size.width - 2 * sx,

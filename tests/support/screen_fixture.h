@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,6 +126,14 @@ class ScreenTest : public EngineTest {
   static engine::Vec2 centreOf(const engine::Node* n) {
     engine::Size s = n->getContentSize();
     return n->convertToWorldSpace(engine::Vec2(s.width / 2, s.height / 2));
+  }
+  // A node's bounding box in world (design) coordinates.
+  static engine::Rect worldBox(const engine::Node* n) {
+    engine::Size s = n->getContentSize();
+    engine::Vec2 a = n->convertToWorldSpace(engine::Vec2(0, 0));
+    engine::Vec2 b = n->convertToWorldSpace(engine::Vec2(s.width, s.height));
+    return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
+                        std::abs(b.y - a.y));
   }
   static bool shownOnScreen(const engine::Node* n) {
     for (; n; n = n->getParent())
