@@ -51,7 +51,13 @@ float checkDuration(lua_State* L, int idx) {
 }
 
 // A new action a script made: Lua owns it.
+// Making an engine object, and running it every frame after, costs far more
+// than the few bytes Lua sees: it counts against the run's budget as this
+// many bytes of work, so a script cannot fill the action manager unchecked.
+constexpr size_t kObjectWorkBytes = 16384;
+
 int pushed(lua_State* L, Action* a) {
+  ScriptEngine::chargeWork(L, kObjectWorkBytes);
   pushAction(L, a, ScriptEngine::Hold::Owned);
   return 1;
 }
@@ -103,6 +109,7 @@ std::shared_ptr<LuaFunction> checkFunction(lua_State* L, int idx) {
 // ---- constructors ----
 
 int lNode(lua_State* L) {
+  ScriptEngine::chargeWork(L, kObjectWorkBytes);
   pushNode(L, Node::create(), ScriptEngine::Hold::Owned);
   return 1;
 }

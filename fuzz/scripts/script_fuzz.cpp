@@ -135,8 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ran && g_log.find(path) == std::string::npos) fail("failed run not logged with its file");
   if (script->memoryUsed() > kMemoryLimit + kMemoryLimit / 4) fail("memory limit passed");
 
-  // Whatever the script did, the engine takes a plain chunk again.
+  // Whatever the script did, the engine takes a plain chunk again (in the next frame).
   g_log.clear();
+  script->newFrame();
   if (!script->executeString("gFuzzCheck = 1 + 1", "check") ||
       LuaReadGlobalInt(script->state(), "gFuzzCheck") != 2)
     fail("engine unusable after the script");

@@ -471,6 +471,10 @@ TEST_F(ScriptEngineTest, RunsAreLimitedInTimeAndMemory) {
       {"building long strings", "for i = 1, 1e9 do local s = string.rep('xy', 50000) end",
        "script ran too long"},
       {"one huge repetition", "local s = ('x'):rep(2^40)", "result too large"},
+      // Making engine objects counts too: ten thousand actions are far more work than
+      // the loop's few instructions each.
+      {"making actions", "for i = 1, 10000 do local a = engine.DelayTime(1) end",
+       "script ran too long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
