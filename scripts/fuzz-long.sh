@@ -5,7 +5,8 @@
 # total, split over JOBS processes (default 1), pinned to the CPU list CPUS
 # ("2-4") when given. It starts from a scratch copy of fuzz/corpus/NAME, and on
 # a clean run minimises the grown corpus into BUILD/fuzz-long/NAME/merged; with
-# UPDATE_CORPUS=1 that minimised set replaces fuzz/corpus/NAME (seeds named
+# UPDATE_CORPUS=1 that minimised set replaces the files libFuzzer wrote in
+# fuzz/corpus/NAME (the hand-made seeds and those named
 # regress* are kept whatever their coverage); MAX_TIME=S ends each job after S
 # seconds even if its share of RUNS is not done, MAX_LEN sets -max_len
 # (default 65536). Prints the
@@ -60,7 +61,9 @@ echo "  minimised corpus: $(find "$work/merged" -type f | wc -l) files" \
      "($(du -sk "$work/merged" | cut -f1) KiB)"
 if [ "${UPDATE_CORPUS:-0}" = 1 ]; then
   mkdir -p "$root/fuzz/corpus/$name"
-  find "$root/fuzz/corpus/$name" -type f ! -name 'regress*' -delete
+  # Only what libFuzzer wrote (named by its SHA-1) goes: the hand-made seeds
+  # and the regress* inputs stay.
+  find "$root/fuzz/corpus/$name" -type f -regextype posix-extended -regex '.*/[0-9a-f]{40}' -delete
   cp "$work/merged/." -r "$root/fuzz/corpus/$name/"
   echo "  fuzz/corpus/$name replaced"
 fi
