@@ -14,19 +14,17 @@
 //   SGoal::RoleInfo()      the role-info screen: the skills tab puts up to
 //                          three skills into battle, those no battle it
 //                          played has carried first; each equipment tab
-//                          asks for the dearest
-//                          piece not owned (bought when the diamonds cover
-//                          it, else the dearest one they do cover), then
-//                          wears the best piece owned
+//                          asks for the dearest piece not owned (bought
+//                          when the diamonds cover it, else the dearest one
+//                          they do cover), then wears the best piece owned
 //   .withItems(2)          the item screen before each of the goal's battles
 //                          chooses the first two slots, buying an item not
 //                          owned when the coins cover it; an item in the
 //                          other slots is read about once (chosen and put
 //                          back, which gives back what it cost)
 // Anything in the way (the daily sign-in, dialogs, guides, message boxes) is
-// answered as it comes. A goal whose screen is not part of the build, or that
-// stays on one screen too long, ends as failed with a line saying why; the
-// player then stops.
+// answered as it comes. A goal that stays on one screen too long ends as
+// failed with a line saying why; the player then stops.
 //
 // Deterministic for a given seed: the seed goes to the C library's random
 // generators at start(), and every decision depends only on what the screens
